@@ -1,0 +1,94 @@
+#include "core/alphabet.h"
+
+namespace {
+
+struct Row {
+  std::string_view name;
+  std::string_view symbols;
+  bool isBinary, isNucleic, isProtein, isBitCoded;
+  std::vector<std::uint8_t> complement;
+  std::vector<std::uint8_t> degeneracy;
+};
+
+const std::vector<std::uint8_t> kNucleic16Complement = {0, 8, 4, 12, 2, 10, 6, 14,
+                                                        1, 9, 5, 13, 3, 11, 7, 15};
+const std::vector<std::uint8_t> kNucleic16Degeneracy = {1, 1, 1, 2, 1, 2, 2, 3,
+                                                        1, 2, 2, 3, 2, 3, 3, 4};
+
+std::string asciiSymbols() {
+  std::string s;
+  for (int c = 1; c <= 255; ++c) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+const Row& rowFor(std::string_view name) {
+  static const std::string ascii = asciiSymbols();
+  static const Row rows[] = {
+      {"ascii", ascii, false, false, false, false, {}, {}},
+      {"binary", "-01*", true, false, false, true, {0, 2, 1, 3}, {}},
+      {"dna1", "GATC", false, true, false, false, {3, 2, 1, 0}, {}},
+      {"dna2", "-GARTKWDCSMVYBHN", false, true, false, true, kNucleic16Complement,
+       kNucleic16Degeneracy},
+      {"protein", "-ARNDCQEGHILKMFPSTWYVX", false, false, true, false, {}, {}},
+      {"rna1", "GAUC", false, true, false, false, {3, 2, 1, 0}, {}},
+      {"rna2", "-GARUKWDCSMVYBHN", false, true, false, true, kNucleic16Complement,
+       kNucleic16Degeneracy},
+  };
+  static const Row alphanumeric = {
+      "", "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ*", true, true, true, false,
+      {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 30, 32, 17, 18, 15, 16, 13, 14,
+       19, 20, 23, 22, 21, 24, 25, 26, 27, 35, 29, 11, 11, 12, 33, 34, 28, 36, 37},
+      {}};
+  for (const Row& row : rows)
+    if (equalsIgnoreCase(row.name, name)) return row;
+  return alphanumeric;
+}
+
+int toUpper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+int toLower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+}  // namespace
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (toLower(static_cast<unsigned char>(a[i])) != toLower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+void setUpAlphabet(Alphabet& alphabet, std::string_view name) {
+  const Row& row = rowFor(name);
+  alphabet.size = static_cast<std::uint8_t>(row.symbols.size());
+  alphabet.isBinary = row.isBinary;
+  alphabet.isNucleic = row.isNucleic;
+  alphabet.isProtein = row.isProtein;
+  alphabet.isBitCoded = row.isBitCoded;
+  alphabet.symbols = std::string(row.symbols);
+  alphabet.complement = row.complement;
+  alphabet.degeneracy = row.degeneracy;
+
+  // First occurrence of each character; the NUL byte stands at the terminator.
+  std::array<int, 256> position;
+  position.fill(-1);
+  for (std::size_t k = alphabet.symbols.size(); k-- > 0;)
+    position[static_cast<unsigned char>(alphabet.symbols[k])] = static_cast<int>(k);
+  position[0] = alphabet.size;
+  for (int c = 0; c < 256; ++c) {
+    int code = position[c];
+    if (code < 0) code = position[toUpper(c)];
+    if (code < 0) code = position[toLower(c)];
+    alphabet.lookup[c] = static_cast<std::uint8_t>(code < 0 ? 0 : code);
+  }
+}
+
+void resetAlphabet(Alphabet& alphabet, std::string_view name) {
+  alphabet = Alphabet{};
+  setUpAlphabet(alphabet, name);
+}
+
+Alphabet alphabetNamed(std::string_view name) {
+  Alphabet alphabet;
+  setUpAlphabet(alphabet, name);
+  return alphabet;
+}

@@ -1,0 +1,45 @@
+// Alphabets: the mapping between sequence characters and one-byte codes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Alphabet {
+  std::uint8_t size = 0;              // valid codes are 0 .. size-1
+  bool isBinary = false;
+  bool isNucleic = false;
+  bool isProtein = false;
+  bool isBitCoded = false;            // codes are unions of basic-symbol bits
+  std::string symbols;                // symbols[k] is written for code k; symbols[size] is '\0'
+  std::vector<std::uint8_t> complement;  // empty: the alphabet has no complement
+  std::vector<std::uint8_t> degeneracy;  // empty: none
+  std::array<std::uint8_t, 256> lookup{};  // code stored for each byte value; lookup[0] == size
+
+  /// Character written for a code. The NUL byte's code (size) yields '\0';
+  /// no code ever indexes outside the symbols.
+  char symbolOf(std::uint8_t code) const {
+    return code < symbols.size() ? symbols[code] : '\0';
+  }
+  bool hasComplement() const { return !complement.empty(); }
+  /// Complement of a code; codes without a table entry (the NUL byte's) stay as they are.
+  std::uint8_t complementOf(std::uint8_t code) const {
+    return code < complement.size() ? complement[code] : code;
+  }
+};
+
+/// Fills the alphabet for a name compared without regard to case ("ascii",
+/// "binary", "dna1", "dna2", "protein", "rna1", "rna2"); any other name, the
+/// empty one included, gives the 38-symbol alphanumeric alphabet.
+void setUpAlphabet(Alphabet& alphabet, std::string_view name);
+
+/// Drops what the alphabet holds and sets it up again for the name (option -A).
+void resetAlphabet(Alphabet& alphabet, std::string_view name);
+
+/// A new alphabet set up for the name.
+Alphabet alphabetNamed(std::string_view name);
+
+/// ASCII-only case-insensitive comparison, as format and alphabet names use.
+bool equalsIgnoreCase(std::string_view a, std::string_view b);

@@ -1,0 +1,99 @@
+#include "core/alphabet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+std::string roundTrip(const Alphabet& alphabet, std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) out.push_back(alphabet.symbolOf(alphabet.lookup[c]));
+  return out;
+}
+
+TEST(Alphabet, NamesSelectTheirRows) {
+  const struct {
+    const char* name;
+    int size;
+    const char* firstSymbols;
+    bool complement, degeneracy, bitCoded;
+  } cases[] = {
+      {"ascii", 255, "\x01\x02\x03", false, false, false},
+      {"binary", 4, "-01*", true, false, true},
+      {"dna1", 4, "GATC", true, false, false},
+      {"DNA2", 16, "-GARTKWDCSMVYBHN", true, true, true},
+      {"protein", 22, "-ARNDCQEGHILKMFPSTWYVX", false, false, false},
+      {"rna1", 4, "GAUC", true, false, false},
+      {"Rna2", 16, "-GARUKWDCSMVYBHN", true, true, true},
+      {"dna", 38, "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ*", true, false, false},
+      {"", 38, "-0123456789", true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Alphabet a = alphabetNamed(c.name);
+    EXPECT_EQ(a.size, c.size);
+    EXPECT_EQ(a.symbols.size(), static_cast<std::size_t>(c.size));
+    EXPECT_EQ(a.symbols.substr(0, std::strlen(c.firstSymbols)), c.firstSymbols);
+    EXPECT_EQ(a.hasComplement(), c.complement);
+    EXPECT_EQ(!a.degeneracy.empty(), c.degeneracy);
+    EXPECT_EQ(a.isBitCoded, c.bitCoded);
+    EXPECT_EQ(a.lookup[0], a.size);  // the NUL byte stands at the terminator
+    if (c.complement) {
+      EXPECT_EQ(a.complement.size(), a.symbols.size());
+    }
+  }
+}
+
+TEST(Alphabet, CharactersBecomeCodesAndBack) {
+  const struct {
+    const char* alphabet;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"dna1", "acgtn", "ACGTG"},  {"dna2", "acgtn", "ACGTN"}, {"protein", "MKV*", "MKV-"},
+      {"ascii", "acgt", "acgt"},   {"dna", "acgu", "ACGU"},    {"dna2", "u", "-"},
+      {"rna1", "T", "G"},          {"binary", "01x*", "01-*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.alphabet) + " " + c.in);
+    EXPECT_EQ(roundTrip(alphabetNamed(c.alphabet), c.in), c.out);
+  }
+}
+
+TEST(Alphabet, ComplementTables) {
+  Alphabet dna2 = alphabetNamed("dna2");
+  auto comp = [](const Alphabet& a, char c) {
+    return a.symbolOf(a.complementOf(a.lookup[static_cast<unsigned char>(c)]));
+  };
+  EXPECT_EQ(comp(dna2, 'R'), 'Y');
+  EXPECT_EQ(comp(dna2, 'D'), 'H');
+  EXPECT_EQ(comp(dna2, 'N'), 'N');
+  EXPECT_EQ(comp(dna2, '-'), '-');
+  Alphabet alnum = alphabetNamed("other");
+  EXPECT_EQ(comp(alnum, '0'), '-');
+  EXPECT_EQ(comp(alnum, 'U'), 'A');
+  EXPECT_EQ(comp(alnum, 'A'), 'T');
+  EXPECT_EQ(comp(alnum, 'B'), 'V');
+  // The NUL byte's code has no table entry and is left as it is.
+  EXPECT_EQ(dna2.complementOf(dna2.lookup[0]), dna2.size);
+  EXPECT_EQ(dna2.symbolOf(dna2.size), '\0');
+}
+
+TEST(Alphabet, DegeneracyCountsBitsButGapCountsOne) {
+  Alphabet dna2 = alphabetNamed("dna2");
+  for (int k = 1; k < 16; ++k) EXPECT_EQ(dna2.degeneracy[k], __builtin_popcount(k)) << k;
+  EXPECT_EQ(dna2.degeneracy[0], 1);
+}
+
+TEST(Alphabet, ResetReplacesTheWholeAlphabet) {
+  Alphabet a = alphabetNamed("dna2");
+  resetAlphabet(a, "protein");
+  EXPECT_EQ(a.size, 22);
+  EXPECT_FALSE(a.hasComplement());
+  EXPECT_TRUE(a.degeneracy.empty());
+  EXPECT_TRUE(a.isProtein);
+  EXPECT_FALSE(a.isNucleic);
+}
+
+}  // namespace

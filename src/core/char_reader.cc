@@ -1,0 +1,58 @@
+#include "core/char_reader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+CharReader::CharReader(int fd) : fd_(fd), buf_(kChunk + 1, '\0') {}
+
+CharReader CharReader::fromString(std::string_view text) {
+  CharReader reader;
+  reader.buf_.reserve(text.size() + 1);
+  reader.buf_.push_back('\0');
+  reader.buf_.append(text);
+  reader.pos_ = 1;
+  reader.end_ = reader.buf_.size();
+  reader.fromMemory_ = true;
+  return reader;
+}
+
+CharReader& CharReader::standardInput() {
+  static CharReader in(0);
+  return in;
+}
+
+bool CharReader::fill() {
+  if (!fromMemory_ && fd_ >= 0 && error_ == 0) {
+    for (;;) {
+      ssize_t n = ::read(fd_, buf_.data() + 1, kChunk);
+      if (n > 0) {
+        pos_ = 1;
+        end_ = 1 + static_cast<std::size_t>(n);
+        return true;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = errno;
+      break;
+    }
+    pos_ = end_ = 1;
+  }
+  eof_ = true;
+  return false;
+}
+
+int CharReader::refill() {
+  if (!fill()) return EOF;
+  return static_cast<unsigned char>(buf_[pos_++]);
+}
+
+std::size_t CharReader::readLineStart(char* out, std::size_t max) {
+  std::size_t n = 0;
+  while (n < max) {
+    int c = get();
+    if (c == EOF) break;
+    out[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return n;
+}

@@ -1,0 +1,70 @@
+// The buffered input stream every reader takes: large reads from a file
+// descriptor, an inline get() and one character of push-back.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+class CharReader {
+ public:
+  /// Reads from fd; the descriptor is neither owned nor closed.
+  explicit CharReader(int fd);
+  /// Reads the bytes of a string (tests, and readers of in-memory text).
+  static CharReader fromString(std::string_view text);
+  /// The one reader of standard input: a second "-" operand finds it at its end.
+  static CharReader& standardInput();
+
+  CharReader(CharReader&&) = default;
+  CharReader(const CharReader&) = delete;
+  CharReader& operator=(const CharReader&) = delete;
+
+  /// Next byte (0..255), or EOF at the end of the input.
+  int get() { return pos_ < end_ ? static_cast<unsigned char>(buf_[pos_++]) : refill(); }
+  /// Pushes one character back (at most one between two gets); EOF is ignored.
+  void unget(int c) {
+    if (c == EOF) return;
+    buf_[--pos_] = static_cast<char>(c);
+    eof_ = false;
+  }
+  /// True once a get() has found no byte, as feof() on a stdio stream.
+  bool eof() const { return eof_; }
+  /// Next byte without consuming it, or EOF.
+  int peek() {
+    int c = get();
+    unget(c);
+    return c;
+  }
+
+  /// Reads at most max bytes, stopping after a '\n' (like fgets). Returns the count.
+  std::size_t readLineStart(char* out, std::size_t max);
+
+  /// The unread bytes in the buffer, refilled when empty; an empty span means
+  /// the end of the input (and eof() is then set). Hot loops scan it and
+  /// consume with advance().
+  std::span<const char> window() {
+    if (pos_ >= end_ && !fill()) return {};
+    return {buf_.data() + pos_, end_ - pos_};
+  }
+  void advance(std::size_t n) { pos_ += n; }
+
+  /// Set when reading the descriptor failed with an error other than EINTR;
+  /// the input then counts as ended.
+  int error() const { return error_; }
+
+ private:
+  CharReader() = default;
+  int refill();
+  bool fill();  // reads more bytes; false at the end of the input
+
+  static constexpr std::size_t kChunk = 1 << 17;
+  int fd_ = -1;
+  std::string buf_;        // slot 0 stays free for a push-back before the first byte
+  std::size_t pos_ = 1;
+  std::size_t end_ = 1;
+  bool eof_ = false;
+  bool fromMemory_ = false;
+  int error_ = 0;
+};

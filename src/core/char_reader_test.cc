@@ -1,0 +1,83 @@
+#include "core/char_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+TEST(CharReader, EofIsSetOnlyByAGetThatFindsNothing) {
+  CharReader in = CharReader::fromString("ab\n");
+  EXPECT_EQ(in.get(), 'a');
+  EXPECT_EQ(in.get(), 'b');
+  EXPECT_EQ(in.get(), '\n');
+  EXPECT_FALSE(in.eof());  // like feof: the last byte was read, the end not yet seen
+  EXPECT_EQ(in.get(), EOF);
+  EXPECT_TRUE(in.eof());
+  EXPECT_EQ(in.get(), EOF);
+}
+
+TEST(CharReader, UngetGivesTheCharacterBackAndClearsEof) {
+  CharReader in = CharReader::fromString("x");
+  int c = in.get();
+  in.unget(c);
+  EXPECT_EQ(in.get(), 'x');
+  EXPECT_EQ(in.get(), EOF);
+  in.unget('y');
+  EXPECT_FALSE(in.eof());
+  EXPECT_EQ(in.get(), 'y');
+  in.unget(EOF);  // ignored
+  EXPECT_EQ(in.get(), EOF);
+}
+
+TEST(CharReader, ReadLineStartStopsAfterNewline) {
+  CharReader in = CharReader::fromString("//\nLOCUS x\n");
+  char buf[9];
+  EXPECT_EQ(in.readLineStart(buf, 9), 3u);
+  EXPECT_EQ(std::string(buf, 3), "//\n");
+  EXPECT_EQ(in.readLineStart(buf, 5), 5u);
+  EXPECT_EQ(std::string(buf, 5), "LOCUS");
+}
+
+TEST(CharReader, ReadsAcrossRefillsFromAPipe) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string text(300000, 'A');
+  for (std::size_t i = 0; i < text.size(); i += 7) text[i] = 'C';
+  // Larger than a pipe buffer: write from a child.
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::size_t done = 0;
+    while (done < text.size()) done += static_cast<std::size_t>(write(fds[1], text.data() + done, text.size() - done));
+    _exit(0);
+  }
+  close(fds[1]);
+  CharReader in(fds[0]);
+  std::string got;
+  int c;
+  while ((c = in.get()) != EOF) {
+    got.push_back(static_cast<char>(c));
+    if (got.size() % 1000 == 0) {  // push-back works at any point, also at a buffer boundary
+      in.unget(c);
+      EXPECT_EQ(in.get(), c);
+    }
+  }
+  close(fds[0]);
+  EXPECT_EQ(got, text);
+  EXPECT_TRUE(in.eof());
+}
+
+TEST(CharReader, WindowScansAndAdvances) {
+  CharReader in = CharReader::fromString("ACGT>rest");
+  auto w = in.window();
+  ASSERT_EQ(w.size(), 9u);
+  in.advance(4);
+  EXPECT_EQ(in.get(), '>');
+  in.advance(in.window().size());
+  EXPECT_TRUE(in.window().empty());
+  EXPECT_TRUE(in.eof());
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The buffered output stream every writer takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class CharWriter {
+ public:
+  /// Writes to fd through a large buffer; the descriptor is not closed.
+  explicit CharWriter(int fd);
+  /// Collects everything written in a string (tests).
+  CharWriter();
+  ~CharWriter();
+  CharWriter(const CharWriter&) = delete;
+  CharWriter& operator=(const CharWriter&) = delete;
+
+  void put(char c) {
+    if (pos_ == kSize) drain();
+    buf_[pos_++] = c;
+  }
+  void write(const char* data, std::size_t n);
+  void write(std::string_view text) { write(text.data(), text.size()); }
+  /// Unsigned decimal, right-aligned in at least `width` columns (printf "%*lu").
+  void number(std::uint64_t value, int width = 0);
+  void spaces(std::size_t n);
+  [[gnu::format(printf, 2, 3)]] void printf(const char* format, ...);
+
+  /// Writes out what is buffered. Returns false once any write has failed.
+  bool flush();
+  /// errno of the first failed write, 0 when none failed.
+  int error() const { return error_; }
+  /// Everything written so far (string mode only).
+  const std::string& text();
+
+ private:
+  void drain();
+  static constexpr std::size_t kSize = 1 << 16;
+  int fd_ = -1;
+  char* buf_;
+  std::size_t pos_ = 0;
+  std::string collected_;
+  int error_ = 0;
+};

@@ -1,0 +1,28 @@
+// The records of annotated features; their operations live with the annotated formats.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct FeatureKeyTable;
+
+/// One segment of a feature: 0-based positions, both ends inclusive.
+struct Segment {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  bool operator==(const Segment&) const = default;
+};
+
+struct Feature {
+  const FeatureKeyTable* keyTable = nullptr;  // not owned; outlives every feature
+  std::uint32_t key = 0;                      // index into keyTable
+  std::uint16_t strand = 0;                   // 0 forward, 1 complement
+  std::vector<Segment> segments;              // in the order the location lists them
+  std::optional<std::string> qualifiers;      // qualifier lines joined by '\n'; "" is not none
+};
+
+struct FeatureList {
+  std::vector<Feature> items;
+};

@@ -1,0 +1,42 @@
+// Sequence records and sets of them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/alphabet.h"
+#include "core/features_model.h"
+
+/// Byte storage for codes and assignments. Growing it does not zero-fill
+/// first, so readers and copies of whole chromosomes touch each byte once.
+struct NoInitByteAllocator : std::allocator<std::uint8_t> {
+  template <class U>
+  struct rebind { using other = NoInitByteAllocator; };
+  using std::allocator<std::uint8_t>::allocator;
+  template <class U>
+  void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+};
+using Codes = std::vector<std::uint8_t, NoInitByteAllocator>;
+
+struct Sequence {
+  std::optional<std::string> name;          // none until a reader or an operation sets it
+  const Alphabet* alphabet = nullptr;       // not owned
+  std::uint32_t length = 0;                 // number of positions
+  Codes codes;                              // length codes, or empty when there are none
+  std::optional<std::string> assignment;    // exactly length characters when present
+  std::optional<std::string> comment;       // "" is a present, empty comment
+  std::optional<FeatureList> features;      // none: no list; an empty list is different
+
+  bool hasCodes() const { return !codes.empty(); }
+};
+
+struct SequenceSet {
+  std::vector<Sequence> sequences;
+};
+
+/// The symbols of a record as its alphabet spells them ("" without codes).
+std::string symbolsOf(const Sequence& sequence);

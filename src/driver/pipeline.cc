@@ -1,0 +1,85 @@
+#include "driver/pipeline.h"
+
+#include <cstring>
+#include <memory>
+
+#include "core/alphabet.h"
+#include "core/diag.h"
+#include "core/regex.h"
+#include "core/sequence.h"
+#include "driver/input.h"
+#include "driver/output.h"
+#include "formats/annotated/feature_keys.h"
+#include "formats/annotated/feature_select.h"
+#include "ops/assignment_search.h"
+#include "ops/feature_extract.h"
+#include "ops/gap_removal.h"
+#include "ops/join.h"
+#include "ops/pattern_search.h"
+#include "ops/reverse_complement.h"
+#include "ops/translation.h"
+
+namespace {
+
+// Compiles an option's pattern; one that does not compile ends the run
+// before any input is read.
+std::unique_ptr<Regex> compileOption(const std::optional<std::string>& pattern, bool noSub) {
+  if (!pattern) return nullptr;
+  auto regex = std::make_unique<Regex>(*pattern, noSub);
+  if (!regex->ok()) {
+    std::fprintf(stderr, "Error: Invalid pattern '%s': %s\n", pattern->c_str(), regex->error().c_str());
+    return nullptr;
+  }
+  return regex;
+}
+
+}  // namespace
+
+int runPipeline(const Options& options, CharWriter& out) {
+  // These live until the process ends; the driver does not spend time
+  // releasing them (see main).
+  auto& alphabet = *new Alphabet(alphabetNamed(options.alphabetName));
+  auto& translationAlphabet = *new Alphabet(alphabetNamed("ascii"));
+  auto& keys = *new FeatureKeyTable();
+  auto& input = *new SequenceSet();
+  auto& result = *new SequenceSet();
+
+  std::unique_ptr<Regex> search = compileOption(options.searchPattern, false);
+  std::unique_ptr<Regex> assignmentSearch = compileOption(options.assignmentPattern, false);
+  std::unique_ptr<Regex> featureKeys = compileOption(options.featurePattern, true);
+  if ((options.searchPattern && !search) || (options.assignmentPattern && !assignmentSearch) ||
+      (options.featurePattern && !featureKeys))
+    return 1;
+
+  if (options.operands.empty()) {
+    readInput(input, alphabet, keys, options.inputFormat, "-");
+  } else {
+    for (const std::string& operand : options.operands)
+      readInput(input, alphabet, keys, options.inputFormat, operand);
+  }
+
+  if (options.removeGaps) removeGaps(input, 0);
+  if (search) extractMatches(result, input, *search, options.before, options.after);
+  if (assignmentSearch)
+    extractAssignmentMatches(result, input, *assignmentSearch, options.before, options.after);
+  if (featureKeys) {
+    selectFeatures(input, *featureKeys, true);
+    extractFeatures(result, input, options.before, options.after);
+    if (options.join) joinSegments(result);
+  }
+  if (options.translations) {
+    Regex cds("CDS", true);
+    selectFeatures(input, cds, true);
+    extractTranslations(result, translationAlphabet, input);
+  }
+
+  if (options.both) writeSet(result, options.outputFormat, out, 0);
+  if (options.complement || options.both) reverseComplement(result);
+  writeSet(result, options.outputFormat, out, 0);
+
+  if (!out.flush()) {
+    std::fprintf(stderr, "Error: Cannot write output: %s\n", std::strerror(out.error()));
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,16 @@
+// SSA format: sequence lines and numbered assignment tracks.
+#pragma once
+
+#include <cstdint>
+
+#include "core/char_reader.h"
+#include "core/char_writer.h"
+#include "core/sequence.h"
+
+/// Reads records keeping the assignment track `track` (1 to 9).
+void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int track);
+void readSsa(SequenceSet& set, const Alphabet& alphabet, CharReader& in, int track);
+void writeSsa(const Sequence& record, CharWriter& out, bool interleaved, std::uint16_t width,
+              std::uint16_t block);
+void writeSsa(const SequenceSet& set, CharWriter& out, bool interleaved, std::uint16_t width,
+              std::uint16_t block);

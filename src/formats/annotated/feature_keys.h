@@ -1,0 +1,30 @@
+// The vocabulary of feature keys, with the characters each key is painted with.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Twenty characters: slots 0-9 for the forward strand, 10-19 for the
+/// complement strand; within a half, slots 0-4 paint the segments and 5-9 the
+/// gaps between them. A slot holding '\0' paints nothing.
+struct PaintRecord {
+  std::array<char, 20> slots{};
+};
+
+struct FeatureKeyTable {
+  std::vector<std::string> names;   // names[k] is the name of key k
+  std::vector<PaintRecord> paints;  // paints[k] is the paint record of key k
+  std::uint32_t count() const { return static_cast<std::uint32_t>(names.size()); }
+  bool empty() const { return names.empty(); }
+};
+
+/// Replaces the table's contents with the vocabulary the format name selects
+/// (compared without regard to case): "ddbj", "embl", "gb", "genbank" give the
+/// 63 GenBank keys, "repeats" the 14 repeat kinds, anything else no keys.
+void setUpFeatureKeys(FeatureKeyTable& table, std::string_view formatName);
+
+/// Index of the key named exactly `name`, or 0 ("misc_feature") when none is.
+std::uint32_t findFeatureKey(const FeatureKeyTable& table, std::string_view name, bool* found = nullptr);

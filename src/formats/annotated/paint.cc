@@ -1,0 +1,4 @@
+#include "formats/annotated/paint.h"
+
+void paintFeature(Sequence&, const Feature&) {}
+void paintFeatures(Sequence&) {}

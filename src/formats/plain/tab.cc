@@ -1,0 +1,120 @@
+#include "formats/plain/tab.h"
+
+#include <cstring>
+
+#include "core/diag.h"
+
+namespace {
+
+bool endsField(int c) { return c == '\t' || c == '\n' || c == '\r' || c == EOF; }
+
+// Reads raw characters up to a TAB, CR, LF or the end; returns the terminator
+// (consumed). `keepTabs` reads the comment, which runs to the line end.
+int readText(CharReader& in, std::string& text, bool keepTabs) {
+  for (;;) {
+    std::span<const char> w = in.window();
+    if (w.empty()) return EOF;
+    std::size_t n = 0;
+    while (n < w.size()) {
+      char c = w[n];
+      if (c == '\n' || c == '\r' || (c == '\t' && !keepTabs)) break;
+      ++n;
+    }
+    text.append(w.data(), n);
+    if (n < w.size()) {
+      in.advance(n + 1);
+      return static_cast<unsigned char>(w[n]);
+    }
+    in.advance(n);
+  }
+}
+
+int readCodes(CharReader& in, const Alphabet& alphabet, Codes& codes) {
+  for (;;) {
+    std::span<const char> w = in.window();
+    if (w.empty()) return EOF;
+    std::size_t n = 0;
+    while (n < w.size() && !endsField(static_cast<unsigned char>(w[n]))) ++n;
+    std::size_t old = codes.size();
+    codes.resize(old + n);
+    const unsigned char* src = reinterpret_cast<const unsigned char*>(w.data());
+    for (std::size_t i = 0; i < n; ++i) codes[old + i] = alphabet.lookup[src[i]];
+    if (n < w.size()) {
+      in.advance(n + 1);
+      return static_cast<unsigned char>(w[n]);
+    }
+    in.advance(n);
+  }
+}
+
+void putField(CharWriter& out, const std::string& text) {
+  for (char c : text) out.put(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
+}
+
+}  // namespace
+
+void readTab(Sequence& record, const Alphabet& alphabet, CharReader& in) {
+  record = Sequence{};
+  record.alphabet = &alphabet;
+  std::string name;
+  int end = readText(in, name, false);
+  record.name = std::move(name);
+  if (end != '\t') return;
+
+  end = readCodes(in, alphabet, record.codes);
+  record.length = static_cast<std::uint32_t>(record.codes.size());
+  if (end != '\t') return;
+
+  std::string assignment;
+  end = readText(in, assignment, false);
+  if (!assignment.empty()) {
+    if (assignment.size() == record.length) {
+      record.assignment = std::move(assignment);
+    } else {
+      // The assignment must cover the sequence position by position; a field
+      // of another length cannot, so it is dropped and the user told.
+      warn("readTab", "Mismatch between assignment and sequence in sequence %s.\n",
+           record.name->c_str());
+    }
+  }
+  if (end != '\t') return;
+
+  std::string comment;
+  readText(in, comment, true);
+  record.comment = std::move(comment);
+}
+
+void readTab(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
+  while (!in.eof()) {
+    set.sequences.emplace_back();
+    readTab(set.sequences.back(), alphabet, in);
+  }
+  if (!set.sequences.empty() && set.sequences.back().length == 0) set.sequences.pop_back();
+}
+
+void writeTab(const Sequence& record, CharWriter& out) {
+  if (record.name) putField(out, *record.name);
+  out.put('\t');
+  if (record.hasCodes() && record.length != 0) {
+    const Alphabet& alphabet = *record.alphabet;
+    char line[4096];
+    std::size_t n = 0;
+    for (std::uint32_t i = 0; i < record.length; ++i) {
+      line[n++] = alphabet.symbolOf(record.codes[i]);
+      if (n == sizeof line) {
+        out.write(line, n);
+        n = 0;
+      }
+    }
+    out.write(line, n);
+  }
+  out.put('\t');
+  if (record.assignment && record.length != 0) out.write(record.assignment->data(), record.length);
+  out.put('\t');
+  if (record.comment) putField(out, *record.comment);
+  out.put('\n');
+}
+
+void writeTab(const SequenceSet& set, CharWriter& out) {
+  for (const Sequence& record : set.sequences) writeTab(record, out);
+}

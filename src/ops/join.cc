@@ -1,0 +1,4 @@
+#include "ops/join.h"
+
+void joinSegments(Sequence&) {}
+void joinSegments(SequenceSet&) {}

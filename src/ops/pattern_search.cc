@@ -1,0 +1,45 @@
+#include "ops/pattern_search.h"
+
+#include <string>
+
+void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& regex,
+                         std::uint32_t before, std::uint32_t after,
+                         const std::function<void(std::uint32_t, std::uint32_t)>& take) {
+  if (before > length) return;
+  std::size_t from = before;
+  bool first = true;
+  std::size_t start = 0, end = 0;
+  while (from <= length && regex.find(text, from, length, !first, start, end)) {
+    if (static_cast<std::uint64_t>(end) + after > length) return;
+    take(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end));
+    // An empty match where the search began would find itself again forever.
+    from = (end == from && start == end) ? end + 1 : end;
+    first = false;
+  }
+}
+
+Sequence cutPiece(const Sequence& source, std::uint32_t from, std::uint32_t to) {
+  Sequence piece;
+  std::string range = std::to_string(static_cast<std::uint64_t>(from) + 1) + "-" + std::to_string(to);
+  piece.name = source.name ? *source.name + "_" + range : range;
+  piece.alphabet = source.alphabet;
+  piece.length = to - from;
+  if (source.hasCodes()) piece.codes.assign(source.codes.begin() + from, source.codes.begin() + to);
+  if (source.assignment) piece.assignment = source.assignment->substr(from, to - from);
+  return piece;
+}
+
+void extractMatches(SequenceSet& result, const SequenceSet& input, const Regex& regex,
+                    std::uint32_t before, std::uint32_t after) {
+  std::string text;
+  for (const Sequence& source : input.sequences) {
+    if (!source.hasCodes()) continue;
+    const Alphabet& alphabet = *source.alphabet;
+    text.resize(source.length);
+    for (std::uint32_t i = 0; i < source.length; ++i) text[i] = alphabet.symbolOf(source.codes[i]);
+    forEachFlankedMatch(text.c_str(), source.length, regex, before, after,
+                        [&](std::uint32_t start, std::uint32_t end) {
+                          result.sequences.push_back(cutPiece(source, start - before, end + after));
+                        });
+  }
+}

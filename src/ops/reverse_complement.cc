@@ -1,0 +1,59 @@
+#include "ops/reverse_complement.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/diag.h"
+
+namespace {
+char mirror(char c) {
+  switch (c) {
+    case '(': return ')';
+    case ')': return '(';
+    case '[': return ']';
+    case ']': return '[';
+    case '<': return '>';
+    case '>': return '<';
+    default: return c;
+  }
+}
+}  // namespace
+
+void reverseComplement(Sequence& record) {
+  const Alphabet* alphabet = record.alphabet;
+  if (alphabet == nullptr || !alphabet->hasComplement()) {
+    if (record.name)
+      warn("reverseComplement", "Complement not defined sequence %s.\n", record.name->c_str());
+    else
+      warn("reverseComplement", "Complement not defined.\n");
+    return;
+  }
+  if (record.name) *record.name += "_C";
+
+  if (record.hasCodes()) {
+    std::array<std::uint8_t, 256> table;
+    for (int k = 0; k < 256; ++k) table[k] = alphabet->complementOf(static_cast<std::uint8_t>(k));
+    std::reverse(record.codes.begin(), record.codes.end());
+    for (std::uint8_t& code : record.codes) code = table[code];
+  }
+  if (record.assignment) {
+    std::reverse(record.assignment->begin(), record.assignment->end());
+    for (char& c : *record.assignment) c = mirror(c);
+  }
+  if (record.features) {
+    const std::uint32_t last = record.length - 1;  // wraps for length 0, as positions do
+    for (Feature& feature : record.features->items) {
+      feature.strand = static_cast<std::uint16_t>(1 - feature.strand);
+      std::reverse(feature.segments.begin(), feature.segments.end());
+      for (Segment& segment : feature.segments) {
+        std::uint32_t start = segment.start;
+        segment.start = last - segment.end;
+        segment.end = last - start;
+      }
+    }
+  }
+}
+
+void reverseComplement(SequenceSet& set) {
+  for (Sequence& record : set.sequences) reverseComplement(record);
+}

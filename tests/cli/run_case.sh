@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case: a folder with `args` (one argument per line; an
+# empty line is an empty argument), optional `stdin`, input files, `stdout`
+# (exact bytes), optional `stderr` (default empty), `status` (default 0),
+# `requires` (programs needed on PATH, else the case is skipped) and `setup`
+# (a bash script run in the work folder first, for inputs that are easier to
+# make than to store). Prints a diff and fails when anything differs.
+set -u
+unset POSIXLY_CORRECT
+prog=$1 case_dir=$2
+work=$(mktemp -d) || exit 1
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+cp -R "$case_dir"/. "$work"/ && cd "$work" || exit 1
+if [[ -f requires ]]; then
+  while read -r tool; do
+    [[ -z $tool ]] && continue
+    command -v "$tool" >/dev/null || { echo "skipped: $tool not found"; exit 77; }
+  done < requires
+fi
+if [[ -f setup ]]; then
+  bash setup || { echo "setup failed"; exit 1; }
+fi
+args=()
+[[ -f args ]] && mapfile -t args < args
+input=/dev/null
+[[ -f stdin ]] && input=stdin
+out=$(mktemp) err=$(mktemp)
+(exec -a prog "$prog" "${args[@]}") < "$input" > "$out" 2> "$err"
+status=$?
+want=0
+[[ -f status ]] && want=$(< status)
+[[ -f stderr ]] || : > stderr
+ok=1
+cmp -s stdout "$out" || { echo "--- stdout differs"; diff -u stdout "$out" | head -60; ok=0; }
+cmp -s stderr "$err" || { echo "--- stderr differs"; diff -u stderr "$err" | head -60; ok=0; }
+[[ $status == "$want" ]] || { echo "--- status $status, want $want"; ok=0; }
+rm -f "$out" "$err"
+(( ok ))
