@@ -4,7 +4,9 @@
 # (exact bytes), optional `stderr` (default empty), `status` (default 0),
 # `requires` (programs needed on PATH, else the case is skipped) and `setup`
 # (a bash script run in the work folder first, for inputs that are easier to
-# make than to store). Prints a diff and fails when anything differs.
+# make than to store), `stdout_path` (a file standard output goes to instead,
+# such as /dev/full; `stdout` is then expected empty). Prints a diff and
+# fails when anything differs.
 set -u
 unset POSIXLY_CORRECT
 prog=$1 case_dir=$2
@@ -25,7 +27,9 @@ args=()
 input=/dev/null
 [[ -f stdin ]] && input=stdin
 out=$(mktemp) err=$(mktemp)
-(exec -a prog "$prog" "${args[@]}") < "$input" > "$out" 2> "$err"
+target=$out
+[[ -f stdout_path ]] && target=$(< stdout_path)
+(exec -a prog "$prog" "${args[@]}") < "$input" > "$target" 2> "$err"
 status=$?
 want=0
 [[ -f status ]] && want=$(< status)

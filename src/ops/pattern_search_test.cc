@@ -1,0 +1,107 @@
+#include "ops/pattern_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view text,
+              std::optional<std::string> assignment = std::nullopt) {
+  Sequence s;
+  s.alphabet = &alphabet;
+  s.name = std::move(name);
+  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
+  s.length = static_cast<std::uint32_t>(text.size());
+  s.assignment = std::move(assignment);
+  return s;
+}
+
+std::vector<std::string> pieces(const SequenceSet& set) {
+  std::vector<std::string> out;
+  for (const Sequence& s : set.sequences) out.push_back(s.name.value_or("<none>") + "=" + symbolsOf(s));
+  return out;
+}
+
+TEST(ExtractMatches, FlanksNamesAndStops) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  const struct {
+    const char* text;
+    const char* pattern;
+    std::uint32_t b, e;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"AACGTTACGT", "ACG", 1, 2, {"x_1-6=AACGTT"}},  // the second match lacks its right flank
+      {"AACGTTACGT", "ACG", 0, 0, {"x_2-4=ACG", "x_7-9=ACG"}},
+      {"AACGTTACGT", "ACG", 0, 1, {"x_2-5=ACGT", "x_7-10=ACGT"}},
+      {"AACGTTACGT", "ACG", 11, 0, {}},                    // b beyond the length
+      {"ACGACG", "^ACG", 0, 0, {"x_1-3=ACG"}},             // "^" only in the first search
+      {"GACGACG", "^ACG", 1, 0, {"x_1-4=GACG"}},           // ... and at offset b
+      {"ACGT", "acg", 0, 0, {}},                            // the text is spelled upper-case
+      {"ACGT", "T$", 0, 0, {"x_4-4=T"}},
+      {"AAAA", "AA", 0, 0, {"x_1-2=AA", "x_3-4=AA"}},      // matches never overlap
+      {"GA-TC", "[AT]+", 0, 0, {"x_2-2=A", "x_4-4=T"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
+    SequenceSet input, result;
+    input.sequences.push_back(make(dna2, "x", c.text));
+    Regex regex(c.pattern);
+    extractMatches(result, input, regex, c.b, c.e);
+    EXPECT_EQ(pieces(result), c.want);
+  }
+}
+
+TEST(ExtractMatches, EmptyMatchesMoveOnAndLaterMatchesAreFound) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  SequenceSet input, result;
+  input.sequences.push_back(make(ascii, "x", "CAAC"));
+  Regex regex("A*");
+  extractMatches(result, input, regex, 0, 0);
+  EXPECT_EQ(pieces(result), (std::vector<std::string>{"x_1-0=", "x_2-3=AA", "x_4-3=", "x_5-4="}));
+}
+
+TEST(ExtractMatches, NamesWithoutOrWithEmptySourceNames) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  SequenceSet input, result;
+  input.sequences.push_back(make(ascii, std::nullopt, "xxGATx"));
+  input.sequences.push_back(make(ascii, "", "xxGATx"));
+  input.sequences.push_back(make(ascii, "none", ""));  // no codes: skipped
+  Regex regex("GAT");
+  extractMatches(result, input, regex, 0, 0);
+  EXPECT_EQ(pieces(result), (std::vector<std::string>{"3-5=GAT", "_3-5=GAT"}));
+}
+
+TEST(ExtractMatches, PiecesCarryTheirAssignmentButNoComment) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  SequenceSet input, result;
+  Sequence s = make(ascii, "s", "ACGTACGT", "abcdefgh");
+  s.comment = "note";
+  input.sequences.push_back(s);
+  Regex regex("GTA");
+  extractMatches(result, input, regex, 1, 1);
+  ASSERT_EQ(result.sequences.size(), 1u);
+  const Sequence& p = result.sequences[0];
+  EXPECT_EQ(p.name, "s_2-6");
+  EXPECT_EQ(symbolsOf(p), "CGTAC");
+  EXPECT_EQ(p.assignment, "bcdef");
+  EXPECT_FALSE(p.comment);
+  EXPECT_EQ(p.alphabet, &ascii);
+}
+
+TEST(ExtractMatches, ManyMatchesInOneLongSequence) {
+  // Each search starts where the last ended; the count shows no match is lost.
+  const Alphabet dna2 = alphabetNamed("dna2");
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "GAATTCGT";
+  SequenceSet input, result;
+  input.sequences.push_back(make(dna2, "g", text));
+  Regex literal("GAATTC"), regex("GA[AT]+TC");
+  extractMatches(result, input, literal, 0, 0);
+  extractMatches(result, input, regex, 0, 0);
+  EXPECT_EQ(result.sequences.size(), 40000u);
+  EXPECT_EQ(result.sequences.back().name, "g_159993-159998");
+}
+
+}  // namespace
