@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "core/alphabet.h"
+#include "core/byte_vector.h"
 #include "core/features_model.h"
 
-/// Byte storage for codes and assignments. Growing it does not zero-fill
-/// first, so readers and copies of whole chromosomes touch each byte once.
-struct NoInitByteAllocator : std::allocator<std::uint8_t> {
-  template <class U>
-  struct rebind { using other = NoInitByteAllocator; };
-  using std::allocator<std::uint8_t>::allocator;
-  template <class U>
-  void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
-};
-using Codes = std::vector<std::uint8_t, NoInitByteAllocator>;
+/// Codes of a sequence: one byte per position.
+using Codes = ByteVector;
 
 struct Sequence {
   std::optional<std::string> name;          // none until a reader or an operation sets it

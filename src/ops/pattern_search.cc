@@ -1,5 +1,6 @@
 #include "ops/pattern_search.h"
 
+#include <array>
 #include <string>
 
 void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& regex,
@@ -31,13 +32,19 @@ Sequence cutPiece(const Sequence& source, std::uint32_t from, std::uint32_t to) 
 
 void extractMatches(SequenceSet& result, const SequenceSet& input, const Regex& regex,
                     std::uint32_t before, std::uint32_t after) {
-  std::string text;
+  // One buffer for the spelled-out text of every sequence, NUL-terminated.
+  ByteVector buffer;
   for (const Sequence& source : input.sequences) {
     if (!source.hasCodes()) continue;
     const Alphabet& alphabet = *source.alphabet;
-    text.resize(source.length);
-    for (std::uint32_t i = 0; i < source.length; ++i) text[i] = alphabet.symbolOf(source.codes[i]);
-    forEachFlankedMatch(text.c_str(), source.length, regex, before, after,
+    std::array<char, 256> spelling;
+    for (int k = 0; k < 256; ++k) spelling[k] = alphabet.symbolOf(static_cast<std::uint8_t>(k));
+    buffer.resizeUninitialized(std::size_t{source.length} + 1);
+    char* text = reinterpret_cast<char*>(buffer.data());
+    const std::uint8_t* codes = source.codes.data();
+    for (std::uint32_t i = 0; i < source.length; ++i) text[i] = spelling[codes[i]];
+    text[source.length] = '\0';
+    forEachFlankedMatch(text, source.length, regex, before, after,
                         [&](std::uint32_t start, std::uint32_t end) {
                           result.sequences.push_back(cutPiece(source, start - before, end + after));
                         });

@@ -36,7 +36,7 @@ int readCodes(CharReader& in, const Alphabet& alphabet, Codes& codes) {
     std::size_t n = 0;
     while (n < w.size() && !endsField(static_cast<unsigned char>(w[n]))) ++n;
     std::size_t old = codes.size();
-    codes.resize(old + n);
+    codes.resizeUninitialized(old + n);
     const unsigned char* src = reinterpret_cast<const unsigned char*>(w.data());
     for (std::size_t i = 0; i < n; ++i) codes[old + i] = alphabet.lookup[src[i]];
     if (n < w.size()) {

@@ -1,0 +1,65 @@
+#include "core/byte_vector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string str(const ByteVector& v) { return std::string(v.view()); }
+
+TEST(ByteVector, BehavesLikeAVectorOfBytes) {
+  ByteVector v = {'a', 'b', 'c'};
+  v.push_back('d');
+  v.insert(v.begin() + 1, 'x');
+  v.insert(v.end(), v.begin(), v.begin() + 2);  // from itself
+  EXPECT_EQ(str(v), "axbcdax");
+  v.erase(v.begin(), v.begin() + 2);
+  EXPECT_EQ(str(v), "bcdax");
+  std::reverse(v.begin(), v.end());
+  EXPECT_EQ(str(v), "xadcb");
+  v.resize(7, '-');
+  EXPECT_EQ(str(v), "xadcb--");
+  v.resize(2);
+  EXPECT_EQ(str(v), "xa");
+  ByteVector copy = v;
+  copy[0] = 'y';
+  EXPECT_EQ(str(v), "xa");
+  EXPECT_FALSE(copy == v);
+  ByteVector moved = std::move(copy);
+  EXPECT_EQ(str(moved), "ya");
+  EXPECT_TRUE(copy.empty());  // NOLINT: a moved-from array is empty
+  std::string text = "GATTACA";
+  ByteVector fromText(text.begin(), text.end());
+  EXPECT_EQ(str(fromText), text);
+  fromText.clear();
+  fromText.shrink_to_fit();
+  EXPECT_EQ(fromText.capacity(), 0u);
+  EXPECT_EQ(fromText.data(), nullptr);
+}
+
+TEST(ByteVector, LargeArraysKeepTheirBytesAsTheyGrowAndShrink) {
+  // Crosses from malloc'd blocks into huge-page mappings and back.
+  ByteVector v;
+  std::vector<std::uint8_t> model;
+  for (std::size_t i = 0; i < (std::size_t{9} << 20); ++i) {
+    auto b = static_cast<std::uint8_t>(i * 7 + (i >> 13));
+    v.push_back(b);
+    model.push_back(b);
+  }
+  ASSERT_EQ(v.size(), model.size());
+  EXPECT_TRUE(std::equal(v.begin(), v.end(), model.begin()));
+  v.append(model.data(), 5u << 20);
+  EXPECT_TRUE(std::equal(v.begin() + model.size(), v.end(), model.begin()));
+  v.resize(1000);
+  v.shrink_to_fit();
+  EXPECT_EQ(v.capacity(), 1000u);
+  EXPECT_TRUE(std::equal(v.begin(), v.end(), model.begin()));
+  ByteVector big(std::size_t{3} << 20, 'n');
+  ByteVector copy = big;
+  EXPECT_TRUE(copy == big);
+}
+
+}  // namespace
