@@ -1,0 +1,120 @@
+// The bodies of the fuzz targets, shared with the regression test that replays
+// every input the fuzzers once failed on.
+#include "fuzz_entry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/alphabet.h"
+#include "core/char_reader.h"
+#include "core/char_writer.h"
+#include "core/regex.h"
+#include "core/sequence.h"
+#include "driver/input.h"
+#include "driver/output.h"
+#include "formats/annotated/feature_keys.h"
+#include "formats/annotated/feature_select.h"
+#include "ops/assignment_search.h"
+#include "ops/feature_extract.h"
+#include "ops/gap_removal.h"
+#include "ops/join.h"
+#include "ops/pattern_search.h"
+#include "ops/reverse_complement.h"
+#include "ops/translation.h"
+
+namespace {
+const char* const kAlphabets[] = {"ascii", "dna1", "dna2", "protein", "rna2", "binary", "alnum"};
+const char* const kAllWriters[] = {"tab",  "fasta", "raw",  "pir",   "gb",     "ann",    "ssa",
+                                "ssai", "how",   "lab",  "col",   "sparse", "skews",  "con",
+                                "phylip", "phylipi", "count", "length", "embl"};
+}  // namespace
+
+int fuzzReader(const char* format, const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte picks the alphabet; the rest is the file.
+  static Alphabet alphabets[std::size(kAlphabets)];
+  static bool ready = false;
+  if (!ready) {
+    for (std::size_t i = 0; i < std::size(kAlphabets); ++i) setUpAlphabet(alphabets[i], kAlphabets[i]);
+    ready = true;
+  }
+  const Alphabet& alphabet = alphabets[data[0] % std::size(kAlphabets)];
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  SequenceSet set;
+  FeatureKeyTable keys;
+  CharReader in = CharReader::fromString(text);
+  readStream(set, alphabet, &keys, format, in);
+  for (const char* writer : kAllWriters) {
+    CharWriter out;
+    writeSet(set, writer, out, 0);
+  }
+  return 0;
+}
+
+namespace {
+const char* const kReaders[] = {"tab", "fasta", "raw", "free", "pir", "gb", "embl", "ssa", "ssa2", "how"};
+const char* const kPipelineAlphabets[] = {"ascii", "dna1", "dna2", "protein", "rna2", "binary", "alnum"};
+const char* const kWriters[] = {"tab",  "fasta", "raw",  "pir",   "gb",     "ann",    "ssa",
+                                "ssai", "how",   "lab",  "col",   "sparse", "skews",  "con",
+                                "phylip", "phylipi", "count", "length", "embl"};
+const char* const kPatterns[] = {".+", "A", "GA[AT]+TC", "^A", "A*", "$", "(E+)", "C$", "", "x|y*", "CDS", "RNA"};
+
+struct Cursor {
+  const std::uint8_t* p;
+  std::size_t n;
+  std::uint8_t take() {
+    if (n == 0) return 0;
+    --n;
+    return *p++;
+  }
+};
+}  // namespace
+
+int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
+  Cursor c{data, size};
+  const char* reader = kReaders[c.take() % std::size(kReaders)];
+  Alphabet alphabet = alphabetNamed(kPipelineAlphabets[c.take() % std::size(kPipelineAlphabets)]);
+  Alphabet ascii = alphabetNamed("ascii");
+  std::uint8_t flags = c.take();
+  std::uint32_t before = c.take() % 16, after = c.take() % 16;
+  const char* search = kPatterns[c.take() % std::size(kPatterns)];
+  const char* assignmentPattern = kPatterns[c.take() % std::size(kPatterns)];
+  const char* featurePattern = kPatterns[c.take() % std::size(kPatterns)];
+  const char* writer = kWriters[c.take() % std::size(kWriters)];
+  std::string_view text(reinterpret_cast<const char*>(c.p), c.n);
+
+  SequenceSet input, result;
+  FeatureKeyTable keys;
+  CharReader in = CharReader::fromString(text);
+  readStream(input, alphabet, &keys, reader, in);
+  if (flags & 1) removeGaps(input, 0);
+  if (flags & 2) {
+    Regex r(search);
+    if (r.ok()) extractMatches(result, input, r, before, after);
+  }
+  if (flags & 4) {
+    Regex r(assignmentPattern);
+    if (r.ok()) extractAssignmentMatches(result, input, r, before, after);
+  }
+  if (flags & 8) {
+    Regex r(featurePattern, true);
+    if (r.ok()) {
+      selectFeatures(input, r, true);
+      extractFeatures(result, input, before, after);
+      if (flags & 16) joinSegments(result);
+    }
+  }
+  if (flags & 32) {
+    Regex cds("CDS", true);
+    selectFeatures(input, cds, true);
+    extractTranslations(result, ascii, input);
+  }
+  CharWriter out;
+  if (flags & 64) writeSet(result, writer, out, 0);
+  if (flags & 192) reverseComplement(result);
+  writeSet(result, writer, out, 0);
+  return 0;
+}

@@ -1,0 +1,13 @@
+// Entry points of the fuzz targets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// Reads the bytes after the first (which picks the alphabet) with the reader
+/// of `format`, then writes what was read in every output format.
+int fuzzReader(const char* format, const std::uint8_t* data, std::size_t size);
+
+/// Runs the whole pipeline; the first bytes choose formats, alphabet,
+/// operations, flanks and patterns, the rest is the input.
+int fuzzPipeline(const std::uint8_t* data, std::size_t size);
