@@ -114,7 +114,7 @@ class ByteVector {
   iterator insert(const_iterator pos, std::uint8_t value) { return insert(pos, size_type{1}, value); }
   iterator insert(const_iterator pos, size_type n, std::uint8_t value) {
     size_type at = openGap(pos, n);
-    std::memset(data_ + at, value, n);
+    if (n > 0) std::memset(data_ + at, value, n);
     return data_ + at;
   }
   template <class It, class = typename std::iterator_traits<It>::iterator_category>
@@ -139,7 +139,7 @@ class ByteVector {
   iterator erase(const_iterator first, const_iterator last) {
     size_type at = static_cast<size_type>(first - data_);
     size_type n = static_cast<size_type>(last - first);
-    std::memmove(data_ + at, data_ + at + n, size_ - at - n);
+    if (n > 0) std::memmove(data_ + at, data_ + at + n, size_ - at - n);
     size_ -= n;
     return data_ + at;
   }
@@ -174,7 +174,7 @@ class ByteVector {
   size_type openGap(const_iterator pos, size_type n) {
     size_type at = static_cast<size_type>(pos - data_);
     if (size_ + n > capacity_) grow(size_ + n);
-    std::memmove(data_ + at + n, data_ + at, size_ - at);
+    if (n > 0 && size_ > at) std::memmove(data_ + at + n, data_ + at, size_ - at);
     size_ += n;
     return at;
   }

@@ -13,8 +13,9 @@ void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& re
   while (from <= length && regex.find(text, from, length, !first, start, end)) {
     if (static_cast<std::uint64_t>(end) + after > length) return;
     take(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end));
-    // An empty match where the search began would find itself again forever.
-    from = (end == from && start == end) ? end + 1 : end;
+    // An empty match would be found again by a search starting at its end:
+    // the next search moves on by one position, so each is taken once.
+    from = start == end ? end + 1 : end;
     first = false;
   }
 }

@@ -10,8 +10,8 @@
 /// Walks the matches of `regex` in text[0, length) (text[length] == '\0') the
 /// way the extractions take them: the first search starts at offset `before`
 /// as the start of a line, each later one where the last match ended; a match
-/// whose right flank would pass the end stops the walk. A match that is empty
-/// where its search started moves the next search on by one position.
+/// whose right flank would pass the end stops the walk. After an empty match
+/// the next search starts one position further on.
 /// Calls take(start, end) with the match's absolute [start, end).
 void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& regex,
                          std::uint32_t before, std::uint32_t after,

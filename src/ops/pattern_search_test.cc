@@ -53,13 +53,24 @@ TEST(ExtractMatches, FlanksNamesAndStops) {
   }
 }
 
-TEST(ExtractMatches, EmptyMatchesMoveOnAndLaterMatchesAreFound) {
+TEST(ExtractMatches, EmptyMatchesAreTakenOnceAndTheSearchMovesOn) {
   const Alphabet ascii = alphabetNamed("ascii");
-  SequenceSet input, result;
-  input.sequences.push_back(make(ascii, "x", "CAAC"));
-  Regex regex("A*");
-  extractMatches(result, input, regex, 0, 0);
-  EXPECT_EQ(pieces(result), (std::vector<std::string>{"x_1-0=", "x_2-3=AA", "x_4-3=", "x_5-4="}));
+  const struct {
+    const char* pattern;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"A*", {"x_1-0=", "x_2-3=AA", "x_4-3=", "x_5-4="}},
+      {"$", {"x_5-4="}},  // found from the start, not again from its own position
+      {"^", {"x_1-0="}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    SequenceSet input, result;
+    input.sequences.push_back(make(ascii, "x", "CAAC"));
+    Regex regex(c.pattern);
+    extractMatches(result, input, regex, 0, 0);
+    EXPECT_EQ(pieces(result), c.want);
+  }
 }
 
 TEST(ExtractMatches, NamesWithoutOrWithEmptySourceNames) {
