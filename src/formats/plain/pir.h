@@ -7,7 +7,14 @@
 #include "core/char_writer.h"
 #include "core/sequence.h"
 
+/// Reads one record: the name is the whole header line after '>', the
+/// sequence runs to the first '*', and after the one character that follows
+/// the '*' the comment runs to the next '>' (left for the next record).
 void readPir(Sequence& record, const Alphabet& alphabet, CharReader& in);
+/// Appends records until the end of the input; every record read stays.
 void readPir(SequenceSet& set, const Alphabet& alphabet, CharReader& in);
+
+/// Writes the header line, the symbols in lines of `width` ended by '*', the
+/// assignment the same way when there is one, then the comment.
 void writePir(const Sequence& record, CharWriter& out, std::uint16_t width);
 void writePir(const SequenceSet& set, CharWriter& out, std::uint16_t width);

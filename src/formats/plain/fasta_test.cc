@@ -1,0 +1,166 @@
+#include "formats/plain/fasta.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Expected {
+  std::string name;
+  std::string comment;
+  std::string symbols;
+};
+
+SequenceSet read(const Alphabet& alphabet, std::string_view text) {
+  SequenceSet set;
+  CharReader in = CharReader::fromString(text);
+  readFasta(set, alphabet, in);
+  return set;
+}
+
+TEST(ReadFasta, HeadersAndSequenceText) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  const struct {
+    std::string in;
+    std::vector<Expected> records;
+  } cases[] = {
+      {">s1 first one\nACGT\nAC\n>s2\nGG\n", {{"s1", "first one", "ACGTAC"}, {"s2", "", "GG"}}},
+      {">s2", {{"s2", "", ""}}},
+      {">s2\n", {{"s2", "", ""}}},
+      {"", {{"", "", ""}}},
+      {"no header at all\nACGT\n", {{"", "", ""}}},
+      {"junk\n>x\nAC\n", {{"x", "", "AC"}}},
+      {"> word after blanks\nA\n", {{"", "word after blanks", "A"}}},
+      {">x \t  note\t with tabs \nA\n", {{"x", "note\t with tabs ", "A"}}},
+      {">x\tc\n", {{"x", "c", ""}}},
+      {">s1\r\nACGT\r\n", {{"s1", "", "ACGT"}}},
+      {">s1 c\rd\r\nAC\r\nGT\r\n", {{"s1", "cd", "ACGT"}}},
+      {">s1\rnote\nA\n", {{"s1", "note", "A"}}},  // after a CR the rest of the line is comment
+      {">a\nAC>GT\nTT\n", {{"a", "", "AC"}, {"GT", "", "TT"}}},
+      {">a>b c>d\nA\n", {{"a>b", "c>d", "A"}}},
+      {">a\nA C\tG\n\nT\n", {{"a", "", "ACGT"}}},
+      {">a\nacgn\n", {{"a", "", "ACGN"}}},
+      {">a\n12.*\n", {{"a", "", "----"}}},  // digits and punctuation are positions too
+      {">a\n>b\nG\n", {{"a", "", ""}, {"b", "", "G"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    SequenceSet set = read(dna2, c.in);
+    ASSERT_EQ(set.sequences.size(), c.records.size());
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      const Sequence& s = set.sequences[i];
+      EXPECT_EQ(s.name, c.records[i].name);
+      EXPECT_EQ(s.comment, c.records[i].comment);
+      EXPECT_EQ(symbolsOf(s), c.records[i].symbols);
+      EXPECT_EQ(s.length, c.records[i].symbols.size());
+      EXPECT_EQ(s.codes.size(), s.length);
+      EXPECT_EQ(s.alphabet, &dna2);
+      EXPECT_FALSE(s.assignment);
+      EXPECT_FALSE(s.features);
+    }
+  }
+}
+
+TEST(ReadFasta, OddBytesAreAccepted) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  SequenceSet set = read(ascii, std::string(">n\0m c\0d\nA\0B\n", 13));
+  ASSERT_EQ(set.sequences.size(), 1u);
+  EXPECT_EQ(set.sequences[0].name, std::string("n\0m", 3));
+  EXPECT_EQ(set.sequences[0].comment, std::string("c\0d", 3));
+  EXPECT_EQ(set.sequences[0].length, 3u);
+  EXPECT_EQ(set.sequences[0].codes[1], ascii.lookup[0]);
+}
+
+TEST(ReadFasta, SequencesLongerThanTheInputBuffer) {
+  // Records that straddle the reader's buffer boundaries, and many of them.
+  const Alphabet dna2 = alphabetNamed("dna2");
+  std::string text = ">long\n";
+  std::string want;
+  for (int line = 0; line < 10000; ++line) {
+    text += "ACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTN\n";
+    want += "ACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTN";
+  }
+  for (int i = 0; i < 20000; ++i) text += ">r" + std::to_string(i) + " c\nGA\n";
+  SequenceSet set = read(dna2, text);
+  ASSERT_EQ(set.sequences.size(), 20001u);
+  EXPECT_EQ(symbolsOf(set.sequences[0]), want);
+  EXPECT_EQ(set.sequences[20000].name, "r19999");
+  EXPECT_EQ(symbolsOf(set.sequences[20000]), "GA");
+}
+
+TEST(ReadFasta, ASecondReadingAtTheEndAddsNothing) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  SequenceSet set = read(ascii, ">a\nX\n");
+  CharReader ended = CharReader::fromString("");
+  ended.get();  // as standard input found at its end by a second "-"
+  readFasta(set, ascii, ended);
+  EXPECT_EQ(set.sequences.size(), 1u);
+}
+
+Sequence record(const Alphabet& alphabet, std::optional<std::string> name,
+                std::optional<std::string> comment, std::string_view symbols) {
+  Sequence s;
+  s.alphabet = &alphabet;
+  s.name = std::move(name);
+  s.comment = std::move(comment);
+  for (char c : symbols) s.codes.push_back(alphabet.lookup[static_cast<unsigned char>(c)]);
+  s.length = static_cast<std::uint32_t>(s.codes.size());
+  return s;
+}
+
+TEST(WriteFasta, HeaderAndLines) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  const std::string g130(130, 'G');
+  const struct {
+    Sequence in;
+    std::uint16_t width;
+    std::string out;
+  } cases[] = {
+      {record(dna2, "s1", "first one", "ACGTAC"), 60, ">s1 first one\nACGTAC\n"},
+      {record(dna2, "s2", "", "GG"), 60, ">s2 \nGG\n"},
+      {record(dna2, "s2", std::nullopt, "GG"), 60, ">s2\nGG\n"},
+      {record(dna2, "e", "c", ""), 60, ">e c\n"},
+      {record(dna2, std::nullopt, std::nullopt, "A"), 60, ">\nA\n"},
+      {record(dna2, "w", std::nullopt, g130), 60,
+       ">w\n" + std::string(60, 'G') + "\n" + std::string(60, 'G') + "\n" + std::string(10, 'G') + "\n"},
+      {record(dna2, "w", std::nullopt, "ACGTACG"), 3, ">w\nACG\nTAC\nG\n"},
+      {record(dna2, "w", std::nullopt, "ACGTAC"), 3, ">w\nACG\nTAC\n"},
+      // The cut counts the '>'; the blank before the comment only fits below the width.
+      {record(dna2, "name", "comment", ""), 8, ">name co\n"},
+      {record(dna2, "name", "comment", ""), 6, ">name \n"},
+      {record(dna2, "name", "comment", ""), 5, ">name\n"},
+      {record(dna2, "longname", "comment", ""), 4, ">lon\n"},
+      {record(dna2, "n", "c", "AC"), 1, ">\nA\nC\n"},
+      // Blanks in a name become '_', a CR is neither written nor counted.
+      {record(dna2, "a b\tc\nd", "x\ny\tz\r", ""), 60, ">a_b_c_d x y\tz\r\n"},
+      {record(dna2, "a\r\rb", "cd", ""), 5, ">ab c\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    CharWriter out;
+    writeFasta(c.in, out, c.width);
+    EXPECT_EQ(out.text(), c.out);
+  }
+}
+
+TEST(WriteFasta, WhatIsWrittenReadsBack) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  SequenceSet set;
+  set.sequences.push_back(record(dna2, "s1", "note", std::string(125, 'T')));
+  set.sequences.push_back(record(dna2, "s2", std::nullopt, "GATTACA"));
+  set.sequences.push_back(record(dna2, "s3", "", ""));
+  CharWriter out;
+  writeFasta(set, out, 60);
+  SequenceSet back = read(dna2, out.text());
+  ASSERT_EQ(back.sequences.size(), 3u);
+  EXPECT_EQ(back.sequences[0].comment, "note");
+  EXPECT_EQ(symbolsOf(back.sequences[0]), std::string(125, 'T'));
+  EXPECT_EQ(back.sequences[1].comment, "");
+  EXPECT_EQ(symbolsOf(back.sequences[1]), "GATTACA");
+  EXPECT_EQ(back.sequences[2].name, "s3");
+  EXPECT_EQ(back.sequences[2].length, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+lead text
+>a b	c
+K*

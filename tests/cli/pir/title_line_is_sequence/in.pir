@@ -1,0 +1,3 @@
+>P1;CRAB
+crab protein
+MK*

@@ -1,0 +1,6 @@
+>P1;CRAB
+ACDE
+FG*
+some note
+>P1;LOBSTER
+KL*
