@@ -1,8 +1,224 @@
 #include "formats/alignment/how_lab.h"
 
-void readHow(Sequence&, const Alphabet&, CharReader&) {}
-void readHow(SequenceSet&, const Alphabet&, CharReader&) {}
-void writeHow(const Sequence&, CharWriter&, std::uint16_t) {}
-void writeHow(const SequenceSet&, CharWriter&, std::uint16_t) {}
-void writeLab(const Sequence&, CharWriter&, std::uint16_t) {}
-void writeLab(const SequenceSet&, CharWriter&, std::uint16_t) {}
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/diag.h"
+
+namespace {
+
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
+bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool endsRun(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void skipWhite(CharReader& in) {
+  int c;
+  do c = in.get();
+  while (isWhite(c));
+  in.unget(c);
+}
+
+void skipBlanks(CharReader& in) {
+  int c;
+  do c = in.get();
+  while (isBlank(c));
+  in.unget(c);
+}
+
+// Reads one data line: of its leading run (up to a blank, carriage return or
+// newline) at most `wanted` characters go to `store(data, n)`, the rest of the
+// run is dropped, and the line is consumed up to and including its newline.
+template <class Store>
+void readDataLine(CharReader& in, std::size_t wanted, Store store) {
+  bool inRun = true;
+  for (;;) {
+    std::span<const char> w = in.window();
+    if (w.empty()) return;
+    std::size_t i = 0;
+    if (inRun) {
+      while (i < w.size() && !endsRun(w[i])) ++i;
+      std::size_t n = std::min(i, wanted);
+      store(w.data(), n);
+      wanted -= n;
+      if (i == w.size()) {
+        in.advance(i);
+        continue;
+      }
+      inRun = false;
+    }
+    const char* nl = static_cast<const char*>(std::memchr(w.data() + i, '\n', w.size() - i));
+    if (nl) {
+      in.advance(static_cast<std::size_t>(nl - w.data()) + 1);
+      return;
+    }
+    in.advance(w.size());
+  }
+}
+
+char nameChar(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' ? '_' : c; }
+
+// Writes `length` characters given by at(p) in lines of `width`, each full
+// line ending in its count.
+template <class At>
+void writeCountedLines(CharWriter& out, std::uint32_t length, unsigned width, At at) {
+  std::string line;
+  line.reserve(width + 8);
+  for (std::uint64_t s = 0; s < length; s += width) {
+    line.clear();
+    std::uint64_t end = std::min<std::uint64_t>(s + width, length);
+    for (std::uint64_t p = s; p < end; ++p) line.push_back(at(p));
+    out.write(line);
+    if (end - s == width) {
+      out.put(' ');
+      out.number(end, 6);
+    }
+    out.put('\n');
+  }
+}
+
+// The ">" line of the lab layout: name and comment cut to `width` columns.
+void writeLabHeader(const Sequence& record, CharWriter& out, unsigned width) {
+  out.put('>');
+  unsigned column = 1;
+  if (record.name && width > 1) {
+    for (char c : *record.name) {
+      if (column >= width) break;
+      if (c == '\r') continue;
+      out.put(c == '\t' || c == '\n' || c == ' ' ? '_' : c);
+      ++column;
+    }
+  }
+  if (record.comment && column < width) {
+    out.put(' ');
+    ++column;
+    for (char c : *record.comment) {
+      if (column >= width) break;
+      out.put(c == '\n' ? ' ' : c);
+      ++column;
+    }
+  }
+}
+
+}  // namespace
+
+void readHow(Sequence& record, const Alphabet& alphabet, CharReader& in) {
+  record = Sequence{};
+  record.alphabet = &alphabet;
+
+  skipWhite(in);
+  std::uint32_t length = 0;
+  int c;
+  for (c = in.get(); c >= '0' && c <= '9'; c = in.get())
+    length = length * 10 + static_cast<std::uint32_t>(c - '0');
+  in.unget(c);
+
+  skipBlanks(in);
+  std::string name;
+  for (c = in.get(); c != EOF && !endsRun(static_cast<char>(c)); c = in.get())
+    name.push_back(static_cast<char>(c));
+  in.unget(c);
+  record.name = std::move(name);
+
+  skipBlanks(in);
+  std::string comment;
+  for (c = in.get(); c != EOF && c != '\n'; c = in.get())
+    if (c != '\r') comment.push_back(static_cast<char>(c));
+  record.comment = std::move(comment);
+
+  // Storage grows with the data actually read, never ahead of it from the
+  // header's number, so a header that promises more than the input holds
+  // costs nothing.
+  Codes& codes = record.codes;
+  const auto& lookup = alphabet.lookup;
+  while (codes.size() < length && !in.eof()) {
+    readDataLine(in, length - codes.size(), [&](const char* data, std::size_t n) {
+      std::size_t old = codes.size();
+      codes.resize(old + n);
+      for (std::size_t i = 0; i < n; ++i) codes[old + i] = lookup[static_cast<unsigned char>(data[i])];
+    });
+  }
+  std::string assignment;
+  while (assignment.size() < length && !in.eof()) {
+    readDataLine(in, length - assignment.size(),
+                 [&](const char* data, std::size_t n) { assignment.append(data, n); });
+  }
+
+  if (codes.size() < length || assignment.size() < length) {
+    // The input ended early. The record keeps the symbols that were read;
+    // missing assignment characters become '.'.
+    warn("readHow", "Record %s ends early.\n", record.name->c_str());
+    assignment.resize(codes.size(), '.');
+  }
+  record.length = static_cast<std::uint32_t>(codes.size());
+  codes.shrink_to_fit();
+  if (record.length != 0) record.assignment = std::move(assignment);
+}
+
+void readHow(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
+  while (!in.eof()) {
+    set.sequences.emplace_back();
+    readHow(set.sequences.back(), alphabet, in);
+    skipWhite(in);
+  }
+}
+
+// A width of 0 is taken as 1.
+void writeHow(const Sequence& record, CharWriter& out, std::uint16_t width) {
+  const unsigned w = std::max<unsigned>(width, 1);
+  out.number(record.length, 6);
+  out.put(' ');
+  if (record.name)
+    for (char c : *record.name) out.put(nameChar(c));
+  out.put(' ');
+  if (record.comment) {
+    std::size_t n = std::min<std::size_t>(record.comment->size(), 1024);
+    for (std::size_t i = 0; i < n; ++i) {
+      char c = (*record.comment)[i];
+      out.put(c == '\r' || c == '\n' ? ' ' : c);
+    }
+  }
+  out.put('\n');
+
+  const std::uint32_t length = record.length;
+  const bool haveCodes = record.codes.size() >= length;
+  const Alphabet* alphabet = record.alphabet;
+  writeCountedLines(out, length, w,
+                    [&](std::uint64_t p) { return haveCodes ? alphabet->symbolOf(record.codes[p]) : '.'; });
+  const std::string* assignment = record.assignment ? &*record.assignment : nullptr;
+  writeCountedLines(out, length, w, [&](std::uint64_t p) {
+    return assignment && p < assignment->size() ? (*assignment)[p] : '.';
+  });
+}
+
+void writeHow(const SequenceSet& set, CharWriter& out, std::uint16_t width) {
+  for (const Sequence& record : set.sequences) writeHow(record, out, width);
+}
+
+// A width of 0 leaves the header as for width 1 (">" alone) and writes one
+// position per line.
+void writeLab(const Sequence& record, CharWriter& out, std::uint16_t width) {
+  writeLabHeader(record, out, width);
+  const unsigned w = std::max<unsigned>(width, 1);
+  const std::uint32_t length = record.length;
+  const bool haveCodes = record.codes.size() >= length;
+  const Alphabet* alphabet = record.alphabet;
+  const std::string* assignment = record.assignment ? &*record.assignment : nullptr;
+  std::string line;
+  line.reserve(w + 3);
+  for (std::uint64_t s = 0; s < length; s += w) {
+    std::uint64_t end = std::min<std::uint64_t>(s + w, length);
+    line.assign("\n  ");
+    for (std::uint64_t p = s; p < end; ++p)
+      line.push_back(haveCodes ? alphabet->symbolOf(record.codes[p]) : '.');
+    line.append("\n# ");
+    for (std::uint64_t p = s; p < end; ++p)
+      line.push_back(assignment && p < assignment->size() ? (*assignment)[p] : '.');
+    out.write(line);
+  }
+  out.put('\n');
+}
+
+void writeLab(const SequenceSet& set, CharWriter& out, std::uint16_t width) {
+  for (const Sequence& record : set.sequences) writeLab(record, out, width);
+}

@@ -1,0 +1,194 @@
+#include "formats/alignment/how_lab.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Expected {
+  std::string name;
+  std::string symbols;
+  std::optional<std::string> assignment;
+  std::string comment;
+};
+
+SequenceSet read(const Alphabet& alphabet, std::string_view text) {
+  SequenceSet set;
+  CharReader in = CharReader::fromString(text);
+  readHow(set, alphabet, in);
+  return set;
+}
+
+Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view symbols,
+              std::optional<std::string> assignment, std::optional<std::string> comment) {
+  Sequence s;
+  s.alphabet = &alphabet;
+  s.name = std::move(name);
+  for (unsigned char c : symbols) s.codes.push_back(alphabet.lookup[c]);
+  s.length = static_cast<std::uint32_t>(symbols.size());
+  s.assignment = std::move(assignment);
+  s.comment = std::move(comment);
+  return s;
+}
+
+std::string how(const Sequence& s, std::uint16_t width = 80) {
+  CharWriter out;
+  writeHow(s, out, width);
+  return out.text();
+}
+
+std::string lab(const Sequence& s, std::uint16_t width = 60) {
+  CharWriter out;
+  writeLab(s, out, width);
+  return out.text();
+}
+
+void expectRecords(const SequenceSet& set, const std::vector<Expected>& records, const Alphabet& alphabet) {
+  ASSERT_EQ(set.sequences.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Sequence& s = set.sequences[i];
+    EXPECT_EQ(s.name, records[i].name);
+    EXPECT_EQ(symbolsOf(s), records[i].symbols);
+    EXPECT_EQ(s.length, records[i].symbols.size());
+    EXPECT_EQ(s.codes.size(), s.length);
+    EXPECT_EQ(s.assignment, records[i].assignment);
+    EXPECT_EQ(s.comment, records[i].comment);
+    EXPECT_EQ(s.alphabet, &alphabet);
+    EXPECT_FALSE(s.features);
+  }
+}
+
+TEST(ReadHow, Records) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const struct {
+    std::string_view in;
+    std::vector<Expected> records;
+  } cases[] = {
+      {"    12 seq1 first\nACGTACGTACGT\nHHHHEEEECCCC\n", {{"seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first"}}},
+      {"12abc x y\nACGTACGTACGT\nHHHHEEEECCCC\n", {{"abc", "ACGTACGTACGT", "HHHHEEEECCCC", "x y"}}},
+      {"4 a\nAC     2\nGT\n\nHH xx\n\n  ignored\nEE", {{"a", "ACGT", "HHEE", ""}}},
+      {"3 a c\r\nACG\r\nhhh\r\n", {{"a", "ACG", "hhh", "c"}}},
+      {"\n\n2 a\nAC\nhh\n\n\n2 b\nGT\nee\n\n", {{"a", "AC", "hh", ""}, {"b", "GT", "ee", ""}}},
+      {"2 a\nACGT\nhhhh\n", {{"a", "AC", "hh", ""}}},  // the rest of a run past the length is dropped
+      {"0 empty note\n", {{"empty", "", std::nullopt, "note"}}},
+      {">fasta header\nACGT\n", {{">fasta", "", std::nullopt, "header"}, {"ACGT", "", std::nullopt, ""}}},
+      {"", {{"", "", std::nullopt, ""}}},
+      {"3 a\n...\n...\n", {{"a", "...", "...", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in));
+    SequenceSet set = read(ascii, c.in);
+    expectRecords(set, c.records, ascii);
+  }
+}
+
+TEST(ReadHow, AnInputThatEndsEarlyIsShortenedOrPadded) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  const struct {
+    std::string_view in;
+    Expected record;
+    std::string warning;
+  } cases[] = {
+      // The symbols are complete: the missing assignment characters become '.'.
+      {"6 r\nACGTAC\nHH", {"r", "ACGTAC", "HH....", ""}, "readHow warning: Record r ends early.\n"},
+      {"6 r\nACGTAC\n", {"r", "ACGTAC", "......", ""}, "readHow warning: Record r ends early.\n"},
+      // The symbols are not: the record keeps those that were read.
+      {"6 r\nACG\n", {"r", "ACG", "...", ""}, "readHow warning: Record r ends early.\n"},
+      // A header that promises far more than the input holds allocates nothing for it.
+      {"4294967295 x", {"x", "", std::nullopt, ""}, "readHow warning: Record x ends early.\n"},
+      {"4294967296 x\n", {"x", "", std::nullopt, ""}, ""},  // the count wraps as a 32-bit number
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in));
+    testing::internal::CaptureStderr();
+    SequenceSet set = read(dna2, c.in);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    expectRecords(set, {c.record}, dna2);
+  }
+}
+
+TEST(ReadHow, SetsAccumulateAcrossInputs) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  SequenceSet set = read(dna2, "2 a\nac\nhh\n");
+  CharReader in = CharReader::fromString("1 b\nt\nh\n");
+  readHow(set, dna2, in);
+  expectRecords(set, {{"a", "AC", "hh", ""}, {"b", "T", "h", ""}}, dna2);
+}
+
+TEST(WriteHow, Layout) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  const Alphabet ascii = alphabetNamed("ascii");
+  EXPECT_EQ(how(make(dna2, "seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first")),
+            "    12 seq1 first\nACGTACGTACGT\nHHHHEEEECCCC\n");
+  EXPECT_EQ(how(make(dna2, "a b", "AC", std::nullopt, std::nullopt)), "     2 a_b \nAC\n..\n");
+  EXPECT_EQ(how(make(dna2, std::nullopt, "", std::nullopt, "x\ny\rz")), "     0  x y z\n");
+
+  const std::string a80(80, 'A'), h80(80, 'h');
+  EXPECT_EQ(how(make(ascii, "l", std::string(200, 'A'), std::string(200, 'h'), std::nullopt)),
+            "   200 l \n" + a80 + "     80\n" + a80 + "    160\n" + std::string(40, 'A') + "\n" + h80 +
+                "     80\n" + h80 + "    160\n" + std::string(40, 'h') + "\n");
+  EXPECT_EQ(how(make(ascii, "l", std::string(80, 'A'), std::string(80, 'h'), std::nullopt)),
+            "    80 l \n" + a80 + "     80\n" + h80 + "     80\n");
+
+  const std::string longComment = std::string(1024, 'c') + std::string(976, 'd');
+  EXPECT_EQ(how(make(ascii, "c", "", std::nullopt, longComment)), "     0 c " + std::string(1024, 'c') + "\n");
+
+  Sequence dots;
+  dots.name = "d";
+  dots.length = 2;
+  EXPECT_EQ(how(dots, 0), "     2 d \n.      1\n.      2\n.      1\n.      2\n");  // width 0 is taken as 1
+}
+
+TEST(WriteHow, WritesWhatTheReaderReadsBack) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  SequenceSet set;
+  set.sequences.push_back(make(dna2, "a", std::string(170, 'G'), std::nullopt, "note"));
+  set.sequences.push_back(make(dna2, "b", "ACGT", "HHEE", std::nullopt));
+  CharWriter out;
+  writeHow(set, out, 80);
+  SequenceSet back = read(dna2, out.text());
+  expectRecords(back, {{"a", std::string(170, 'G'), std::string(170, '.'), "note"}, {"b", "ACGT", "HHEE", ""}},
+                dna2);
+}
+
+TEST(WriteLab, Layout) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  const Alphabet ascii = alphabetNamed("ascii");
+  const struct {
+    Sequence record;
+    std::string want;
+  } cases[] = {
+      {make(dna2, "seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first"), ">seq1 first\n  ACGTACGTACGT\n# HHHHEEEECCCC\n"},
+      {make(dna2, "s", "", std::nullopt, std::nullopt), ">s\n"},
+      {make(dna2, "s", "", std::nullopt, ""), ">s \n"},
+      {make(dna2, "a b\tc\r", "AC", std::nullopt, "x\ny"), ">a_b_c x y\n  AC\n# ..\n"},
+      {make(dna2, std::string(70, 'n'), "", std::nullopt, "comment"), ">" + std::string(59, 'n') + "\n"},
+      {make(dna2, std::string(58, 'n'), "", std::nullopt, "comment"), ">" + std::string(58, 'n') + " \n"},
+      {make(dna2, std::string(57, 'n'), "", std::nullopt, "comment"), ">" + std::string(57, 'n') + " c\n"},
+      {make(ascii, "l", std::string(130, 'A'), std::string(130, 'h'), std::nullopt),
+       ">l\n  " + std::string(60, 'A') + "\n# " + std::string(60, 'h') + "\n  " + std::string(60, 'A') + "\n# " +
+           std::string(60, 'h') + "\n  " + std::string(10, 'A') + "\n# " + std::string(10, 'h') + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(lab(c.record), c.want);
+  }
+  // Width 1 leaves no room for the name; width 0 is taken as 1 for the data.
+  EXPECT_EQ(lab(make(dna2, "s", "AC", "hh", "c"), 1), ">\n  A\n# h\n  C\n# h\n");
+  EXPECT_EQ(lab(make(dna2, "s", "AC", "hh", "c"), 0), ">\n  A\n# h\n  C\n# h\n");
+}
+
+TEST(WriteLab, SetsFollowEachOther) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  SequenceSet set;
+  set.sequences.push_back(make(dna2, "a", "A", "x", std::nullopt));
+  set.sequences.push_back(make(dna2, "b", "C", "y", std::nullopt));
+  CharWriter out;
+  writeLab(set, out, 60);
+  EXPECT_EQ(out.text(), ">a\n  A\n# x\n>b\n  C\n# y\n");
+}
+
+}  // namespace
