@@ -1,5 +1,6 @@
 #include "formats/annotated/feature_keys.h"
 
+#include <iterator>
 
 #include "core/alphabet.h"
 

@@ -6,4 +6,6 @@
 
 /// Keeps in every feature list the features whose key name matches (keep
 /// true) or does not match (keep false) the pattern; the others are removed.
+/// Lists that lose every feature stay attached, empty. A pattern that did not
+/// compile changes nothing.
 void selectFeatures(SequenceSet& set, const Regex& pattern, bool keep);

@@ -3,5 +3,10 @@
 
 #include "core/sequence.h"
 
+/// Draws the feature into the assignment line with its key's paint record,
+/// first giving the record a line of '.' when it has none. Positions outside
+/// the line are not painted; a feature whose first segment starts after its
+/// last segment ends paints nothing.
 void paintFeature(Sequence& record, const Feature& feature);
+/// Paints every feature of the record's list in order; no list, no line.
 void paintFeatures(Sequence& record);

@@ -1,0 +1,230 @@
+#include "formats/annotated/genbank.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/annotated/features.h"
+
+namespace {
+
+struct Read {
+  SequenceSet set;
+  std::string errors;
+};
+
+const FeatureKeyTable& genbankKeys() {
+  static const FeatureKeyTable table = [] {
+    FeatureKeyTable t;
+    setUpFeatureKeys(t, "gb");
+    return t;
+  }();
+  return table;
+}
+
+Read read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &genbankKeys()) {
+  Read result;
+  CharReader in = CharReader::fromString(text);
+  testing::internal::CaptureStderr();
+  readGenbank(result.set, alphabet, keys, in);
+  result.errors = testing::internal::GetCapturedStderr();
+  return result;
+}
+
+// A record with the given ACCESSION text, feature lines and ORIGIN lines.
+std::string record(std::string_view accession, std::string_view features, std::string_view origin) {
+  return "LOCUS       X 10 bp\nDEFINITION  d.\nACCESSION   " + std::string(accession) +
+         "\nFEATURES             Location/Qualifiers\n" + std::string(features) + "ORIGIN\n" +
+         std::string(origin) + "//\n";
+}
+
+std::string describe(const Feature& feature) {
+  std::string text = keyName(feature) != nullptr ? keyName(feature) : "?";
+  text += feature.strand != 0 ? " -" : " +";
+  for (const Segment& s : feature.segments) text += " " + std::to_string(s.start) + "-" + std::to_string(s.end);
+  text += feature.qualifiers ? " [" + *feature.qualifiers + "]" : " none";
+  return text;
+}
+
+std::vector<std::string> describe(const Sequence& record) {
+  std::vector<std::string> lines;
+  if (record.features)
+    for (const Feature& feature : record.features->items) lines.push_back(describe(feature));
+  return lines;
+}
+
+TEST(ReadGenbank, Records) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const struct {
+    const char* what;
+    std::string in;
+    std::vector<std::string> names;
+    std::vector<std::string> letters;
+  } cases[] = {
+      {"one record", record("AB1", "", "        1 acgtacgtac gt\n"), {"AB1"}, {"acgtacgtacgt"}},
+      {"two accession numbers", record("AB1 AB2;", "", ""), {"AB1 AB2;"}, {""}},
+      {"nothing after the keyword", "ACCESSION\nFEATURES\nORIGIN\nac\n//\n", {""}, {"ac"}},
+      {"number then letters, digits later are letters",
+       record("A", "", "       61 ctgatagcag cttctgaact gg\n  1 a1\tc\n"), {"A"}, {"ctgatagcagcttctgaactgga1c"}},
+      {"two records", record("A", "", "1 aa\n") + record("B", "", "1 cc\n"), {"A", "B"}, {"aa", "cc"}},
+      {"trailing blank lines", record("A", "", "1 aa\n") + "\n \n\t\r\n", {"A"}, {"aa"}},
+      {"stray text after the last record", record("A", "", "1 aa\n") + "junk\nmore\n", {"A"}, {"aa"}},
+      {"empty input", "", {}, {}},
+      {"no accession at all", "LOCUS x\nORIGIN\n1 acgt\n//\n", {}, {}},
+      {"no ORIGIN before the end", "ACCESSION   A\nFEATURES\n", {"A"}, {""}},
+      {"sequence running to the end", "ACCESSION   A\nFEATURES\nORIGIN\n 1 ac\n 3 gt", {"A"}, {"acgt"}},
+      {"missing // ends at LOCUS", "ACCESSION   A\nFEATURES\nORIGIN\n 1 ac\nLOCUS B\nACCESSION   B\nFEATURES\nORIGIN\n 1 gg\n//\n",
+       {"A", "B"}, {"ac", "gg"}},
+      {"a line beginning with L is letters", "ACCESSION   A\nFEATURES\nORIGIN\nLOCAL\nLOCUs\nL\n//\n", {"A"}, {"LOCALLOCUsL"}},
+      {"CR LF lines", "ACCESSION   A\r\nFEATURES\r\nORIGIN\r\n 1 ac\r\n 3 gt\r\n//\r\n\r\n", {"A\r"}, {"acgt"}},
+      {"CR inside a sequence line ends it", "ACCESSION   A\nFEATURES\nORIGIN\n 1 ac\r 5 gt\n//\n", {"A"}, {"acgt"}},
+      {"record without FEATURES runs into the next",
+       "ACCESSION   A\nORIGIN\n 1 aa\n//\nACCESSION   B\nFEATURES\n     gene  1..2\nORIGIN\n 1 cc\n//\n", {"A"},
+       {"cc"}},
+      {"no final newline", "ACCESSION   A\nFEATURES\nORIGIN\n 1 acg", {"A"}, {"acg"}},
+      {"NUL bytes", std::string("ACCESSION   A\0B\nFEATURES\nORIGIN\n a\0c\n//\n", 40), {std::string("A\0B", 3)},
+       {std::string("a\0c", 3)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read r = read(c.in, ascii);
+    ASSERT_EQ(r.set.sequences.size(), c.names.size());
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      const Sequence& s = r.set.sequences[i];
+      EXPECT_EQ(s.name, c.names[i]);
+      EXPECT_EQ(symbolsOf(s), c.letters[i]);
+      EXPECT_EQ(s.length, c.letters[i].size());
+      EXPECT_EQ(s.alphabet, &ascii);
+      EXPECT_FALSE(s.assignment);
+      EXPECT_FALSE(s.comment);
+      EXPECT_TRUE(s.features);
+    }
+  }
+}
+
+TEST(ReadGenbank, FeatureTables) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const std::string q(21, ' ');
+  const struct {
+    const char* what;
+    std::string features;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"key, location, qualifiers",
+       "     source          1..10\n" + q + "/organism=\"x\"\n     CDS             join(2..4,6..8)\n" + q +
+           "/gene=\"a\"\n" + q + "/translation=\"MK\n" + q + "LV\"\n",
+       {"source + 0-9 [/organism=\"x\"]", "CDS + 1-3 5-7 [/gene=\"a\"\n/translation=\"MK\nLV\"]"}},
+      {"no qualifiers gives empty text", "     gene            3\n     mRNA            complement(1..2)\n",
+       {"gene + 2-2 []", "mRNA - 0-1 []"}},
+      {"location continued over lines",
+       "     CDS             complement(join(1..2,\n" + q + "4..5,\n" + q + "7..8))\n" + q + "/note=\"n\"\n",
+       {"CDS - 0-1 3-4 6-7 [/note=\"n\"]"}},
+      {"more than 21 spaces stay in the text", "     gene            1\n" + q + "/a\n" + q + "   x\n",
+       {"gene + 0-0 [/a\n   x]"}},
+      {"a 22nd character other than / continues the location", "     gene            1\n" + q + "  ,3\n",
+       {"gene + 0-0 2-2 []"}},
+      {"other indentations start features", " gene            1..2\n          CDS             3..4\n",
+       {"gene + 0-1 []", "CDS + 2-3 []"}},
+      {"key field of 16 characters", "     repeat_region   5..6\n", {"repeat_region + 4-5 []"}},
+      {"CR LF lines", "     gene            1..2\r\n" + q + "/gene=\"a\"\r\n", {"gene + 0-1 [/gene=\"a\"\r]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read r = read(record("A", c.features, " 1 acgtacgtac\n"), ascii);
+    ASSERT_EQ(r.set.sequences.size(), 1u);
+    EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
+    EXPECT_EQ(symbolsOf(r.set.sequences[0]), "acgtacgtac");
+    EXPECT_EQ(r.errors, "");
+  }
+}
+
+TEST(ReadGenbank, Warnings) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const std::string q(21, ' ');
+  const struct {
+    const char* what;
+    std::string features;
+    std::vector<std::string> expected;
+    const char* errors;
+  } cases[] = {
+      {"unknown key", "     cds             1..3\n     my feature      4\n",
+       {"misc_feature + 0-2 []", "misc_feature + 3-3 []"},
+       "readGenbank warning: Unknown feature type 'cds' replaced with 'misc_feature'.\n"
+       "readGenbank warning: Unknown feature type 'my feature' replaced with 'misc_feature'.\n"},
+      {"invalid range", "     CDS             join(complement(491..516),complement(269..457))\n",
+       {"CDS - 490-515 268-456 []"}, "readGenbank warning: Invalid range 490-456.\n"},
+      {"no location", "     gene            \n" + q + "/gene=\"a\"\n     CDS             1..2\n",
+       {"CDS + 0-1 []"}, "readGenbank warning: No location in feature 'gene'.\n"},
+      {"no location and unknown key", "     odd             complement()\n", {},
+       "readGenbank warning: Unknown feature type 'odd' replaced with 'misc_feature'.\n"
+       "readGenbank warning: No location in feature 'misc_feature'.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Read r = read(record("A", c.features, ""), ascii);
+    ASSERT_EQ(r.set.sequences.size(), 1u);
+    EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
+    EXPECT_EQ(r.errors, c.errors);
+  }
+}
+
+TEST(ReadGenbank, WithoutKeyTableNoFeatureList) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  Read r = read(record("A", "     gene            1\n", " 1 ac\n"), ascii, nullptr);
+  ASSERT_EQ(r.set.sequences.size(), 1u);
+  EXPECT_FALSE(r.set.sequences[0].features);
+  EXPECT_EQ(symbolsOf(r.set.sequences[0]), "ac");
+}
+
+TEST(ReadGenbank, LettersTakeTheAlphabetsCodes) {
+  const Alphabet dna1 = alphabetNamed("dna1");
+  Read r = read(record("A", "", " 1 AcgTn\n"), dna1);
+  ASSERT_EQ(r.set.sequences.size(), 1u);
+  EXPECT_EQ(symbolsOf(r.set.sequences[0]), "ACGTG");  // n is not in dna1: code 0, silently
+  EXPECT_EQ(r.set.sequences[0].codes.back(), 0);
+  EXPECT_EQ(r.errors, "");
+}
+
+TEST(ReadGenbank, AppendsToTheSet) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  SequenceSet set;
+  set.sequences.emplace_back();
+  set.sequences.back().name = "earlier";
+  CharReader in = CharReader::fromString(record("A", "", " 1 a\n"));
+  readGenbank(set, ascii, &genbankKeys(), in);
+  ASSERT_EQ(set.sequences.size(), 2u);
+  EXPECT_EQ(set.sequences[1].name, "A");
+}
+
+TEST(ReadGenbank, LongSequenceLinesAcrossBufferRefills) {
+  // Sequence text read through a file descriptor arrives in chunks.
+  const Alphabet ascii = alphabetNamed("ascii");
+  std::string text = "ACCESSION   A\nFEATURES\nORIGIN\n";
+  std::string letters;
+  for (int line = 0; line < 5000; ++line) {
+    text += std::to_string(line * 60 + 1) + " ";
+    for (int i = 0; i < 60; ++i) {
+      char c = "acgt"[(line + i) % 4];
+      text.push_back(c);
+      letters.push_back(c);
+      if (i % 10 == 9) text.push_back(' ');
+    }
+    text.push_back('\n');
+  }
+  text += "//\n";
+  FILE* file = tmpfile();
+  ASSERT_NE(file, nullptr);
+  fwrite(text.data(), 1, text.size(), file);
+  fflush(file);
+  rewind(file);
+  CharReader in(fileno(file));
+  SequenceSet set;
+  readGenbank(set, ascii, &genbankKeys(), in);
+  fclose(file);
+  ASSERT_EQ(set.sequences.size(), 1u);
+  EXPECT_EQ(set.sequences[0].length, letters.size());
+  EXPECT_TRUE(symbolsOf(set.sequences[0]) == letters);
+}
+
+}  // namespace
