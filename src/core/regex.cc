@@ -24,7 +24,13 @@ Regex::Regex(const std::string& pattern, bool noSub) : pattern_(pattern) {
     return;
   }
   compiled_ = true;
-  if (isLiteral(pattern)) literal_ = pattern;
+  if (isLiteral(pattern)) {
+    shortcut_ = Shortcut::literal;
+  } else if (pattern == ".+") {
+    shortcut_ = Shortcut::anyRun;
+  } else if (pattern == ".*") {
+    shortcut_ = Shortcut::anyRunOrEmpty;
+  }
 }
 
 Regex::~Regex() {
@@ -34,12 +40,31 @@ Regex::~Regex() {
 bool Regex::find(const char* text, std::size_t from, std::size_t length, bool notBol,
                  std::size_t& start, std::size_t& end) const {
   if (!compiled_ || from > length) return false;
-  if (literal_) {
-    const void* hit = memmem(text + from, length - from, literal_->data(), literal_->size());
-    if (hit == nullptr) return false;
-    start = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
-    end = start + literal_->size();
-    return true;
+  switch (shortcut_) {
+    case Shortcut::none:
+      break;
+    case Shortcut::literal: {
+      const void* hit = memmem(text + from, length - from, pattern_.data(), pattern_.size());
+      if (hit == nullptr) return false;
+      start = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+      end = start + pattern_.size();
+      return true;
+    }
+    case Shortcut::anyRun:
+    case Shortcut::anyRunOrEmpty: {
+      // "." matches every character but NUL (newlines included), so ".+"
+      // takes the first run of non-NUL characters and ".*" the run (maybe
+      // empty) where the search starts.
+      std::size_t i = from;
+      if (shortcut_ == Shortcut::anyRun) {
+        while (i < length && text[i] == '\0') ++i;
+        if (i == length) return false;
+      }
+      const void* nul = std::memchr(text + i, '\0', length - i);
+      start = i;
+      end = nul == nullptr ? length : static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+      return true;
+    }
   }
   // REG_STARTEND bounds the search without measuring the rest of the text,
   // so a search per match stays linear in the sequence length.

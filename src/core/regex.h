@@ -35,5 +35,7 @@ class Regex {
   regex_t regex_{};
   bool compiled_ = false;
   std::string error_;
-  std::optional<std::string> literal_;  // set when the pattern has no special character
+  // Patterns whose leftmost-longest match is known without the matcher.
+  enum class Shortcut { none, literal, anyRun, anyRunOrEmpty };
+  Shortcut shortcut_ = Shortcut::none;
 };

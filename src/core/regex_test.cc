@@ -49,6 +49,31 @@ TEST(Regex, LeftmostLongestWithAbsoluteOffsets) {
   }
 }
 
+TEST(Regex, ShortcutsAgreeWithTheMatcher) {
+  // The same question asked of the C library's matcher through a pattern
+  // that takes no shortcut.
+  const std::string texts[] = {std::string("AB\0CD\nEF", 8), std::string("\0\0A", 3), "", "GAATTCGAATTC",
+                               std::string("x\0", 2), "GAATT"};
+  const char* pairs[][2] = {{".+", "(.+)"}, {".*", "(.*)"}, {"GAATTC", "(GAATTC)"}, {"T", "(T)"}};
+  for (const auto& pair : pairs) {
+    Regex fast(pair[0]), slow(pair[1]);
+    for (const std::string& text : texts) {
+      for (std::size_t from = 0; from <= text.size(); ++from) {
+        for (bool notBol : {false, true}) {
+          SCOPED_TRACE(std::string(pair[0]) + " from " + std::to_string(from));
+          auto a = find(fast, text, from, notBol);
+          auto b = find(slow, text, from, notBol);
+          ASSERT_EQ(a.has_value(), b.has_value());
+          if (a) {
+            EXPECT_EQ(a->start, b->start);
+            EXPECT_EQ(a->end, b->end);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Regex, WordBoundariesSeeTheSearchStartAsTheTextStart) {
   // Each search looks at its own rest of the text, nothing before it.
   Regex r("\\<CG");

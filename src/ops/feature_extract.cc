@@ -1,4 +1,148 @@
 #include "ops/feature_extract.h"
 
-void extractFeature(Sequence&, const Sequence&, const Feature&, std::uint32_t, std::uint32_t) {}
-void extractFeatures(SequenceSet&, const SequenceSet&, std::uint32_t, std::uint32_t) {}
+#include <algorithm>
+#include <limits>
+
+#include "formats/annotated/feature_keys.h"
+#include "ops/reverse_complement.h"
+
+namespace {
+
+// A stretch [from, to) of source positions that the piece copies.
+struct Stretch {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+};
+
+void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stretches, int count) {
+  std::uint64_t length = 0;
+  for (int i = 0; i < count; ++i) length += stretches[i].to - stretches[i].from;
+  piece.length = static_cast<std::uint32_t>(length);
+  if (source.hasCodes()) {
+    piece.codes.reserve(length);
+    for (int i = 0; i < count; ++i) {
+      // The codes may be fewer than the length claims; never read past them.
+      std::uint64_t to = std::min<std::uint64_t>(stretches[i].to, source.codes.size());
+      std::uint64_t from = std::min(stretches[i].from, to);
+      if (from < to)
+        piece.codes.insert(piece.codes.end(), source.codes.begin() + from,
+                           source.codes.begin() + to);
+    }
+  }
+  if (source.assignment) {
+    std::string& assignment = piece.assignment.emplace();
+    assignment.reserve(length);
+    for (int i = 0; i < count; ++i) {
+      std::uint64_t to = std::min<std::uint64_t>(stretches[i].to, source.assignment->size());
+      std::uint64_t from = std::min(stretches[i].from, to);
+      assignment.append(*source.assignment, from, to - from);
+    }
+  }
+}
+
+}  // namespace
+
+const std::string* featureKeyName(const Feature& feature) {
+  if (feature.keyTable == nullptr || feature.key >= feature.keyTable->names.size()) return nullptr;
+  return &feature.keyTable->names[feature.key];
+}
+
+bool isListedRightToLeft(const Feature& feature) {
+  const std::vector<Segment>& segments = feature.segments;
+  if (feature.strand != 1 || segments.size() < 2) return false;
+  for (std::size_t i = 0; i + 1 < segments.size(); ++i)
+    if (segments[i].start <= segments[i + 1].end) return false;
+  return true;
+}
+
+void featureRange(const Feature& feature, std::uint64_t& from, std::uint64_t& to) {
+  from = to = 0;
+  if (feature.segments.empty()) return;
+  // The range as the location lists it, whatever order its segments are in.
+  const std::uint64_t first = feature.segments.front().start + std::uint64_t{1};
+  const std::uint64_t last = feature.segments.back().end + std::uint64_t{1};
+  from = feature.strand == 1 ? last : first;
+  to = feature.strand == 1 ? first : last;
+}
+
+void extractFeature(Sequence& piece, const Sequence& source, const Feature& feature,
+                    std::uint32_t before, std::uint32_t after) {
+  piece = Sequence{};
+  Feature copy = feature;
+  if (isListedRightToLeft(copy)) std::reverse(copy.segments.begin(), copy.segments.end());
+
+  std::uint64_t from = 0, to = 0;
+  featureRange(feature, from, to);
+  std::string name;
+  if (source.name) name = *source.name + "_";
+  if (const std::string* key = featureKeyName(feature)) name += *key + "_";
+  name += std::to_string(from) + "-" + std::to_string(to);
+  piece.name = std::move(name);
+  piece.alphabet = source.alphabet;
+
+  // Flanks along the feature's strand, turned into source coordinates.
+  const std::uint64_t left = copy.strand == 1 ? after : before;
+  const std::uint64_t right = copy.strand == 1 ? before : after;
+  const std::uint64_t length = source.length;
+  const bool hasSegments = !copy.segments.empty();
+  const std::uint64_t first = hasSegments ? copy.segments.front().start : 0;
+  const std::uint64_t last = hasSegments ? copy.segments.back().end : 0;
+  const bool acrossOrigin = last < first;
+
+  const std::uint64_t start = std::min(first > left ? first - left : 0, length);
+  std::uint64_t end = std::min(last + 1 + right, length);
+  Stretch stretches[2];
+  int count = 1;
+  if (!hasSegments) {
+    stretches[0] = {0, 0};  // nothing to span
+  } else if (acrossOrigin) {
+    // The end of the source, then its start; the piece's length must fit a record.
+    const std::uint64_t room = std::numeric_limits<std::uint32_t>::max() - (length - start);
+    end = std::min(end, room);
+    stretches[0] = {start, length};
+    stretches[1] = {0, end};
+    count = 2;
+  } else {
+    stretches[0] = {start, std::max(start, end)};
+  }
+  copyStretches(piece, source, stretches, count);
+
+  // Re-base the copied segments to the piece; whatever lies outside it is cut
+  // off, and a segment with nothing left inside is dropped. Across the origin
+  // the positions before the piece's start follow the end of the source.
+  const std::uint64_t pieceLength = piece.length;
+  std::vector<Segment> rebased;
+  rebased.reserve(copy.segments.size());
+  for (const Segment& segment : copy.segments) {
+    std::uint64_t a = segment.start, b = segment.end;
+    if (acrossOrigin) {
+      if (a >= length && b >= length) continue;
+      a = std::min(a, length - 1);
+      b = std::min(b, length - 1);
+      if (a < start) a += length;
+      if (b < start) b += length;
+    }
+    a = std::max(a, start);
+    if (a > b || b < start) continue;
+    a -= start;
+    b = std::min(b - start, pieceLength - 1);
+    if (pieceLength == 0 || a > b) continue;
+    rebased.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)});
+  }
+  copy.segments = std::move(rebased);
+
+  piece.comment = feature.qualifiers;
+  piece.features.emplace().items.push_back(std::move(copy));
+  if (feature.strand == 1) reverseComplement(piece);
+}
+
+void extractFeatures(SequenceSet& result, const SequenceSet& input, std::uint32_t before,
+                     std::uint32_t after) {
+  for (const Sequence& source : input.sequences) {
+    if (!source.features) continue;
+    for (const Feature& feature : source.features->items) {
+      result.sequences.emplace_back();
+      extractFeature(result.sequences.back(), source, feature, before, after);
+    }
+  }
+}

@@ -3,5 +3,11 @@
 
 #include "core/sequence.h"
 
+/// For a record whose feature list holds exactly one feature: keeps
+/// everything up to the end of the first segment, then each later segment in
+/// the listed order, then everything after the last segment, so that the
+/// segments lie end to end. Overlapping segments repeat their shared
+/// positions. Records with any other number of features, or whose feature
+/// has a segment that is reversed or reaches past the record, are left alone.
 void joinSegments(Sequence& piece);
 void joinSegments(SequenceSet& set);

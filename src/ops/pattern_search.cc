@@ -35,11 +35,14 @@ void extractMatches(SequenceSet& result, const SequenceSet& input, const Regex& 
                     std::uint32_t before, std::uint32_t after) {
   // One buffer for the spelled-out text of every sequence, NUL-terminated.
   ByteVector buffer;
+  const Alphabet* spelled = nullptr;
+  std::array<char, 256> spelling{};
   for (const Sequence& source : input.sequences) {
     if (!source.hasCodes()) continue;
-    const Alphabet& alphabet = *source.alphabet;
-    std::array<char, 256> spelling;
-    for (int k = 0; k < 256; ++k) spelling[k] = alphabet.symbolOf(static_cast<std::uint8_t>(k));
+    if (source.alphabet != spelled) {
+      spelled = source.alphabet;
+      for (int k = 0; k < 256; ++k) spelling[k] = spelled->symbolOf(static_cast<std::uint8_t>(k));
+    }
     buffer.resizeUninitialized(std::size_t{source.length} + 1);
     char* text = reinterpret_cast<char*>(buffer.data());
     const std::uint8_t* codes = source.codes.data();

@@ -1,4 +1,82 @@
 #include "ops/translation.h"
 
-void extractTranslation(Sequence&, const Alphabet&, const Feature&) {}
-void extractTranslations(SequenceSet&, const Alphabet&, const SequenceSet&) {}
+#include <array>
+#include <string_view>
+
+#include "core/diag.h"
+#include "ops/feature_extract.h"
+
+namespace {
+
+constexpr std::string_view kTranslationStart = "/translation=\"";
+
+int upperCase(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+int lowerCase(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// The code of every byte: its place among the alphabet's symbols, else the
+// place of its upper-case form, else of its lower-case form; -1 for none.
+// The NUL byte is never a symbol.
+std::array<int, 256> codeTable(const Alphabet& alphabet) {
+  std::array<int, 256> place;
+  place.fill(-1);
+  for (std::size_t k = alphabet.symbols.size(); k-- > 0;) {
+    unsigned char c = static_cast<unsigned char>(alphabet.symbols[k]);
+    if (c != 0) place[c] = static_cast<int>(k);
+  }
+  std::array<int, 256> table;
+  for (int c = 0; c < 256; ++c) {
+    int code = place[c];
+    if (code < 0 && c != 0) code = place[upperCase(c)];
+    if (code < 0 && c != 0) code = place[lowerCase(c)];
+    table[c] = code;
+  }
+  return table;
+}
+
+}  // namespace
+
+void extractTranslation(Sequence& piece, const Alphabet& alphabet, const Feature& feature) {
+  piece = Sequence{};
+  std::uint64_t from = 0, to = 0;
+  featureRange(feature, from, to);
+  std::string name;
+  if (const std::string* key = featureKeyName(feature)) name = *key + "_";
+  name += std::to_string(from) + "-" + std::to_string(to);
+  piece.name = std::move(name);
+  piece.alphabet = &alphabet;
+  if (!feature.qualifiers) return;
+
+  const std::string& qualifiers = *feature.qualifiers;
+  std::size_t at = qualifiers.find(kTranslationStart);
+  if (at != std::string::npos) {
+    const std::array<int, 256> table = codeTable(alphabet);
+    std::size_t begin = at + kTranslationStart.size();
+    std::size_t end = qualifiers.find('"', begin);
+    if (end == std::string::npos) end = qualifiers.size();
+    piece.codes.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      unsigned char c = static_cast<unsigned char>(qualifiers[i]);
+      if (c == '\t' || c == '\n' || c == '\r') continue;
+      int code = table[c];
+      if (code < 0) {
+        warn("extractTranslation", "Unknown letter '%c' replaced with '%c' in sequence %s.\n", c,
+             alphabet.symbolOf(0), piece.name->c_str());
+        code = 0;
+      }
+      piece.codes.push_back(static_cast<std::uint8_t>(code));
+    }
+    piece.codes.shrink_to_fit();
+    piece.length = static_cast<std::uint32_t>(piece.codes.size());
+  }
+  piece.comment = qualifiers;
+}
+
+void extractTranslations(SequenceSet& result, const Alphabet& alphabet, const SequenceSet& input) {
+  for (const Sequence& source : input.sequences) {
+    if (!source.features) continue;
+    for (const Feature& feature : source.features->items) {
+      result.sequences.emplace_back();
+      extractTranslation(result.sequences.back(), alphabet, feature);
+    }
+  }
+}

@@ -1,0 +1,221 @@
+#include "ops/feature_extract.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/annotated/feature_keys.h"
+
+namespace {
+
+const FeatureKeyTable& keys() {
+  static const FeatureKeyTable table = [] {
+    FeatureKeyTable t;
+    t.names = {"misc_feature", "CDS", "gene"};
+    t.paints.resize(t.names.size());
+    return t;
+  }();
+  return table;
+}
+
+Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view text) {
+  Sequence s;
+  s.alphabet = &alphabet;
+  s.name = std::move(name);
+  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
+  s.length = static_cast<std::uint32_t>(text.size());
+  return s;
+}
+
+Feature cds(std::uint16_t strand, std::vector<Segment> segments) {
+  Feature f;
+  f.keyTable = &keys();
+  f.key = 1;
+  f.strand = strand;
+  f.segments = std::move(segments);
+  f.qualifiers = "/gene=\"x\"";
+  return f;
+}
+
+std::string reverseComplemented(std::string_view text) {
+  std::string out(text.rbegin(), text.rend());
+  for (char& c : out) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : c == 'G' ? 'C' : c;
+  return out;
+}
+
+std::string segmentsOf(const Sequence& piece) {
+  std::string out;
+  if (!piece.features || piece.features->items.size() != 1) return "<no single feature>";
+  for (const Segment& s : piece.features->items[0].segments)
+    out += (out.empty() ? "" : ",") + std::to_string(s.start) + "-" + std::to_string(s.end);
+  return out;
+}
+
+// 20 positions, every 4-letter stretch different enough to tell pieces apart.
+constexpr std::string_view kSource = "ACGGTCAATGCTTAGCCATG";
+
+TEST(ExtractFeature, FlanksStrandsAndCuts) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  const std::string src(kSource);
+  const struct {
+    const char* what;
+    std::uint16_t strand;
+    std::vector<Segment> segments;
+    std::uint32_t b, e;
+    std::string name, symbols, segments_;
+  } cases[] = {
+      {"forward with flanks", 0, {{5, 9}}, 2, 3, "s_CDS_6-10", src.substr(3, 10), "2-6"},
+      {"complement with flanks", 1, {{5, 9}}, 2, 3, "s_CDS_10-6_C",
+       reverseComplemented(src.substr(2, 10)), "2-6"},
+      {"no flanks keeps what lies between segments", 0, {{2, 4}, {8, 10}}, 0, 0, "s_CDS_3-11",
+       src.substr(2, 9), "0-2,6-8"},
+      {"left flank cut at the start", 0, {{1, 3}}, 5, 0, "s_CDS_2-4", src.substr(0, 4), "1-3"},
+      {"right flank cut at the end", 0, {{17, 18}}, 0, 5, "s_CDS_18-19", src.substr(17), "0-1"},
+      {"complement flanks swap sides", 1, {{1, 3}}, 5, 1, "s_CDS_4-2_C",
+       reverseComplemented(src.substr(0, 9)), "5-7"},
+      {"feature reaching past the end", 0, {{15, 30}}, 0, 2, "s_CDS_16-31", src.substr(15), "0-4"},
+      {"feature wholly past the end", 0, {{25, 30}}, 1, 1, "s_CDS_26-31", "", ""},
+      {"segment partly past the end", 0, {{2, 4}, {18, 25}}, 0, 0, "s_CDS_3-26", src.substr(2),
+       "0-2,16-17"},
+      {"complement listed right to left", 1, {{12, 14}, {2, 4}}, 0, 0, "s_CDS_5-13_C",
+       reverseComplemented(src.substr(2, 13)), "0-2,10-12"},
+      {"right to left with flanks", 1, {{12, 14}, {2, 4}}, 1, 2, "s_CDS_5-13_C",
+       reverseComplemented(src.substr(0, 16)), "1-3,11-13"},
+      {"forward across the origin", 0, {{16, 18}, {1, 2}}, 1, 1, "s_CDS_17-3",
+       src.substr(15) + src.substr(0, 4), "1-3,6-7"},
+      {"complement across the origin", 1, {{14, 15}, {17, 18}, {1, 2}}, 0, 0, "s_CDS_3-15_C",
+       reverseComplemented(src.substr(14) + src.substr(0, 3)), "0-1,4-5,7-8"},
+      {"one segment across the origin", 0, {{18, 1}}, 0, 0, "s_CDS_19-2",
+       src.substr(18) + src.substr(0, 2), "0-3"},
+      {"across the origin, flanks cut at both ends", 0, {{18, 1}}, 5, 30, "s_CDS_19-2",
+       src.substr(13) + src, "5-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sequence source = make(dna2, "s", kSource);
+    Sequence piece;
+    piece.name = "old";
+    extractFeature(piece, source, cds(c.strand, c.segments), c.b, c.e);
+    EXPECT_EQ(piece.name, c.name);
+    EXPECT_EQ(symbolsOf(piece), c.symbols);
+    EXPECT_EQ(piece.length, c.symbols.size());
+    EXPECT_EQ(segmentsOf(piece), c.segments_);
+    ASSERT_TRUE(piece.features);
+    EXPECT_EQ(piece.features->items[0].strand, 0);  // complement pieces read forward
+    EXPECT_EQ(piece.comment, "/gene=\"x\"");
+    EXPECT_EQ(piece.alphabet, &dna2);
+  }
+}
+
+TEST(ExtractFeature, RightToLeftComplementEqualsItsAscendingForm) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  Sequence source = make(dna2, "s", kSource);
+  Sequence listed, ascending;
+  extractFeature(listed, source, cds(1, {{12, 14}, {6, 8}, {2, 3}}), 2, 1);
+  extractFeature(ascending, source, cds(1, {{2, 3}, {6, 8}, {12, 14}}), 2, 1);
+  EXPECT_EQ(listed.name, "s_CDS_4-13_C");  // the range as listed
+  EXPECT_EQ(ascending.name, "s_CDS_15-3_C");
+  EXPECT_EQ(symbolsOf(listed), symbolsOf(ascending));
+  EXPECT_EQ(segmentsOf(listed), segmentsOf(ascending));
+}
+
+TEST(ExtractFeature, Names) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  FeatureKeyTable empty;
+  const struct {
+    std::optional<std::string> source;
+    const FeatureKeyTable* table;
+    std::uint32_t key;
+    std::string name;
+  } cases[] = {
+      {"s", &keys(), 1, "s_CDS_6-10"},
+      {std::nullopt, &keys(), 1, "CDS_6-10"},
+      {"s", nullptr, 1, "s_6-10"},
+      {"s", &empty, 0, "s_6-10"},    // key outside the table
+      {"s", &keys(), 3, "s_6-10"},
+      {std::nullopt, nullptr, 0, "6-10"},
+      {"", &keys(), 2, "_gene_6-10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sequence source = make(dna2, c.source, kSource);
+    Feature f = cds(0, {{5, 7}, {8, 9}});
+    f.keyTable = c.table;
+    f.key = c.key;
+    Sequence piece;
+    extractFeature(piece, source, f, 0, 0);
+    EXPECT_EQ(piece.name, c.name);
+  }
+}
+
+TEST(ExtractFeature, CommentAndAssignment) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  Sequence source = make(dna2, "s", "ACGTAC");
+  source.assignment = "ab(<cd";
+  Feature f = cds(0, {{1, 3}});
+  f.qualifiers = "";
+  Sequence piece;
+  extractFeature(piece, source, f, 0, 0);
+  EXPECT_EQ(piece.comment, "");  // present and empty
+  EXPECT_EQ(piece.assignment, "b(<");
+  f.qualifiers.reset();
+  f.strand = 1;
+  extractFeature(piece, source, f, 0, 0);
+  EXPECT_FALSE(piece.comment);
+  EXPECT_EQ(piece.assignment, ">)b");  // reversed and mirrored
+  EXPECT_FALSE(piece.features->items[0].qualifiers);
+
+  Sequence bare = make(dna2, "s", "ACGTAC");
+  extractFeature(piece, bare, f, 0, 0);
+  EXPECT_FALSE(piece.assignment);
+}
+
+TEST(ExtractFeature, ComplementWithoutComplementTableStaysForward) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  Sequence source = make(ascii, "s", "ACGTACGTAC");
+  Sequence piece;
+  testing::internal::CaptureStderr();
+  extractFeature(piece, source, cds(1, {{2, 4}, {6, 7}}), 1, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "reverseComplement warning: Complement not defined sequence s_CDS_8-3.\n");
+  EXPECT_EQ(piece.name, "s_CDS_8-3");
+  EXPECT_EQ(symbolsOf(piece), "GTACGTA");
+  EXPECT_EQ(piece.features->items[0].strand, 1);
+  EXPECT_EQ(segmentsOf(piece), "0-2,4-5");
+}
+
+TEST(ExtractFeature, FeatureWithoutSegmentsGivesAnEmptyPiece) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  Sequence source = make(dna2, "s", kSource);
+  Sequence piece;
+  extractFeature(piece, source, cds(0, {}), 3, 3);
+  EXPECT_EQ(piece.name, "s_CDS_0-0");
+  EXPECT_EQ(piece.length, 0u);
+  EXPECT_EQ(segmentsOf(piece), "");
+}
+
+TEST(ExtractFeatures, OnePiecePerFeatureInOrder) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  SequenceSet input, result;
+  input.sequences.push_back(make(dna2, "a", kSource));
+  input.sequences.back().features.emplace().items = {cds(0, {{0, 1}}), cds(1, {{2, 3}})};
+  input.sequences.push_back(make(dna2, "none", kSource));  // no feature list
+  input.sequences.push_back(make(dna2, "empty", kSource));
+  input.sequences.back().features.emplace();
+  input.sequences.push_back(make(dna2, "b", kSource));
+  input.sequences.back().features.emplace().items = {cds(0, {{4, 5}})};
+  result.sequences.push_back(make(dna2, "earlier", "AC"));
+  const SequenceSet before = input;
+
+  extractFeatures(result, input, 0, 0);
+  std::vector<std::string> names;
+  for (const Sequence& s : result.sequences) names.push_back(s.name.value_or("<none>"));
+  EXPECT_EQ(names, (std::vector<std::string>{"earlier", "a_CDS_1-2", "a_CDS_4-3_C", "b_CDS_5-6"}));
+  // The input is only read.
+  ASSERT_EQ(input.sequences.size(), before.sequences.size());
+  EXPECT_EQ(input.sequences[0].features->items[1].segments,
+            before.sequences[0].features->items[1].segments);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "ops/reverse_complement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view text) {
+  Sequence s;
+  s.alphabet = &alphabet;
+  s.name = std::move(name);
+  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
+  s.length = static_cast<std::uint32_t>(text.size());
+  return s;
+}
+
+Feature feature(std::uint16_t strand, std::vector<Segment> segments) {
+  Feature f;
+  f.key = 5;
+  f.strand = strand;
+  f.segments = std::move(segments);
+  f.qualifiers = "/note=\"kept\"";
+  return f;
+}
+
+TEST(ReverseComplement, CodesNameAndAssignment) {
+  const Alphabet dna1 = alphabetNamed("dna1");
+  const Alphabet dna2 = alphabetNamed("dna2");
+  Sequence s = make(dna1, "x", "GGAT");
+  s.assignment = "((.[";
+  s.comment = "note";
+  reverseComplement(s);
+  EXPECT_EQ(symbolsOf(s), "ATCC");
+  EXPECT_EQ(s.name, "x_C");
+  EXPECT_EQ(s.assignment, "].))");
+  EXPECT_EQ(s.comment, "note");
+
+  Sequence t = make(dna2, "y", "ACGTRYKMN-");
+  t.assignment = "((..[..<{}";
+  reverseComplement(t);
+  EXPECT_EQ(symbolsOf(t), "-NKMRYACGT");
+  EXPECT_EQ(t.assignment, "}{>..]..))");  // braces are only reversed
+}
+
+TEST(ReverseComplement, EmptyAndNamelessRecords) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  Sequence empty = make(dna2, "e", "");
+  reverseComplement(empty);
+  EXPECT_EQ(empty.name, "e_C");
+  EXPECT_EQ(empty.length, 0u);
+  EXPECT_FALSE(empty.hasCodes());
+
+  Sequence nameless = make(dna2, std::nullopt, "AC");
+  reverseComplement(nameless);
+  EXPECT_FALSE(nameless.name);
+  EXPECT_EQ(symbolsOf(nameless), "GT");
+}
+
+TEST(ReverseComplement, WithoutComplementTableWarnsAndKeepsTheRecord) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const Alphabet protein = alphabetNamed("protein");
+  SequenceSet set;
+  set.sequences.push_back(make(ascii, "CDS_1-30", "MKV"));
+  set.sequences.push_back(make(protein, std::nullopt, "MKV"));
+  set.sequences.back().features.emplace().items.push_back(feature(0, {{0, 1}}));
+  const SequenceSet before = set;
+  testing::internal::CaptureStderr();
+  reverseComplement(set);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "reverseComplement warning: Complement not defined sequence CDS_1-30.\n"
+            "reverseComplement warning: Complement not defined.\n");
+  for (std::size_t i = 0; i < set.sequences.size(); ++i) {
+    EXPECT_EQ(set.sequences[i].name, before.sequences[i].name);
+    EXPECT_EQ(set.sequences[i].codes, before.sequences[i].codes);
+  }
+  EXPECT_EQ(set.sequences[1].features->items[0].segments, (std::vector<Segment>{{0, 1}}));
+  EXPECT_EQ(set.sequences[1].features->items[0].strand, 0);
+}
+
+TEST(ReverseComplement, FeaturesAreMirroredAndKeepAscending) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  const struct {
+    std::uint16_t strand;
+    std::vector<Segment> segments, mirrored;
+  } cases[] = {
+      {0, {{2, 4}, {7, 9}}, {{2, 4}, {7, 9}}},
+      {1, {{0, 1}, {5, 9}}, {{2, 6}, {10, 11}}},
+      {0, {{0, 11}}, {{0, 11}}},
+      {1, {{3, 3}}, {{8, 8}}},
+  };
+  for (const auto& c : cases) {
+    Sequence s = make(dna2, "s", "ACGTACGTACGT");
+    s.features.emplace().items = {feature(c.strand, c.segments), feature(1 - c.strand, {{0, 0}})};
+    reverseComplement(s);
+    const Feature& f = s.features->items[0];
+    EXPECT_EQ(f.segments, c.mirrored);
+    EXPECT_EQ(f.strand, 1 - c.strand);
+    EXPECT_EQ(f.key, 5u);
+    EXPECT_EQ(f.qualifiers, "/note=\"kept\"");
+    EXPECT_EQ(s.features->items[1].segments, (std::vector<Segment>{{11, 11}}));
+    EXPECT_EQ(s.features->items[1].strand, c.strand);
+  }
+}
+
+TEST(ReverseComplement, TwiceRestoresAllButTheName) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  Sequence s = make(dna2, "s", "AACGTTTGCAN");
+  s.assignment = "(.<..>.[.].";
+  s.features.emplace().items = {feature(1, {{1, 3}, {6, 9}})};
+  const Sequence before = s;
+  reverseComplement(s);
+  reverseComplement(s);
+  EXPECT_EQ(s.name, "s_C_C");
+  EXPECT_EQ(s.codes, before.codes);
+  EXPECT_EQ(s.assignment, before.assignment);
+  EXPECT_EQ(s.features->items[0].segments, before.features->items[0].segments);
+  EXPECT_EQ(s.features->items[0].strand, 1);
+}
+
+}  // namespace
