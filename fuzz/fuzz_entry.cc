@@ -118,3 +118,47 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   writeSet(result, writer, out, 0);
   return 0;
 }
+
+#include "formats/annotated/annotation_writer.h"
+#include "formats/annotated/features.h"
+#include "formats/annotated/paint.h"
+
+int fuzzLocation(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  static FeatureKeyTable keys = [] {
+    FeatureKeyTable table;
+    setUpFeatureKeys(table, "gb");
+    return table;
+  }();
+  static const Alphabet dna2 = alphabetNamed("dna2");
+  // Bytes 0-3: key, sequence length, flanks; the rest is the location text,
+  // also used as the qualifier text.
+  std::string_view text(reinterpret_cast<const char*>(data) + 4, size - 4);
+  Feature feature;
+  feature.keyTable = &keys;
+  feature.key = data[0] % keys.count();
+  scanLocation(text, feature);
+  feature.qualifiers = std::string(text);
+
+  Sequence source;
+  source.name = "s";
+  source.alphabet = &dna2;
+  source.length = data[1] * 4u;
+  for (std::uint32_t i = 0; i < source.length; ++i) source.codes.push_back(static_cast<std::uint8_t>(i % 16));
+  source.features.emplace().items.push_back(feature);
+  paintFeatures(source);
+
+  CharWriter out;
+  writeFeatureEntry(feature, out);
+  SequenceSet input, result;
+  input.sequences.push_back(source);
+  extractFeatures(result, input, data[2] % 32, data[3] % 32);
+  joinSegments(result);
+  extractTranslations(result, dna2, input);
+  removeGaps(input, 0);
+  reverseComplement(result);
+  writeAnnotation(result, out);
+  writeSet(result, "gb", out, 0);
+  writeSet(result, "tab", out, 0);
+  return 0;
+}

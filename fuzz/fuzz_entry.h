@@ -11,3 +11,8 @@ int fuzzReader(const char* format, const std::uint8_t* data, std::size_t size);
 /// Runs the whole pipeline; the first bytes choose formats, alphabet,
 /// operations, flanks and patterns, the rest is the input.
 int fuzzPipeline(const std::uint8_t* data, std::size_t size);
+
+/// Scans the bytes after the fourth as a feature location and puts the
+/// feature through painting, extraction, joining, gap removal, reverse
+/// complement and the feature writers.
+int fuzzLocation(const std::uint8_t* data, std::size_t size);

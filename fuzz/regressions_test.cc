@@ -31,7 +31,9 @@ TEST(FuzzRegressions, EveryKeptInputRunsCleanly) {
       testing::internal::CaptureStderr();  // warnings are expected; crashes are not
       if (name == "pipeline") {
         fuzzPipeline(data.data(), data.size());
-      } else if (name != "location") {
+      } else if (name == "location") {
+        fuzzLocation(data.data(), data.size());
+      } else {
         fuzzReader(name.c_str(), data.data(), data.size());
       }
       testing::internal::GetCapturedStderr();
