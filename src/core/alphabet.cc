@@ -68,6 +68,9 @@ void setUpAlphabet(Alphabet& alphabet, std::string_view name) {
   alphabet.complement = row.complement;
   alphabet.degeneracy = row.degeneracy;
 
+  alphabet.spelling.fill('\0');
+  for (std::size_t k = 0; k < alphabet.symbols.size(); ++k) alphabet.spelling[k] = alphabet.symbols[k];
+
   // First occurrence of each character; the NUL byte stands at the terminator.
   std::array<int, 256> position;
   position.fill(-1);

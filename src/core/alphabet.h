@@ -17,12 +17,11 @@ struct Alphabet {
   std::vector<std::uint8_t> complement;  // empty: the alphabet has no complement
   std::vector<std::uint8_t> degeneracy;  // empty: none
   std::array<std::uint8_t, 256> lookup{};  // code stored for each byte value; lookup[0] == size
+  std::array<char, 256> spelling{};        // symbols[k] for every code k < size, '\0' beyond
 
   /// Character written for a code. The NUL byte's code (size) yields '\0';
   /// no code ever indexes outside the symbols.
-  char symbolOf(std::uint8_t code) const {
-    return code < symbols.size() ? symbols[code] : '\0';
-  }
+  char symbolOf(std::uint8_t code) const { return spelling[code]; }
   bool hasComplement() const { return !complement.empty(); }
   /// Complement of a code; codes without a table entry (the NUL byte's) stay as they are.
   std::uint8_t complementOf(std::uint8_t code) const {

@@ -30,12 +30,17 @@ class Regex {
   /// True when the pattern matches anywhere in a NUL-terminated text.
   bool matches(const char* text) const;
 
+  /// Patterns whose leftmost-longest match is known without the matcher:
+  /// a text without special characters (`literal`), ".+" (`anyRun`: the first
+  /// run of characters other than NUL) and ".*" (`anyRunOrEmpty`: the run,
+  /// maybe empty, where the search starts).
+  enum class Shortcut { none, literal, anyRun, anyRunOrEmpty };
+  Shortcut shortcut() const { return shortcut_; }
+
  private:
   std::string pattern_;
   regex_t regex_{};
   bool compiled_ = false;
   std::string error_;
-  // Patterns whose leftmost-longest match is known without the matcher.
-  enum class Shortcut { none, literal, anyRun, anyRunOrEmpty };
   Shortcut shortcut_ = Shortcut::none;
 };

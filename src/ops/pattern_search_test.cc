@@ -116,3 +116,36 @@ TEST(ExtractMatches, ManyMatchesInOneLongSequence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExtractMatches, SearchesOfTheCodesGiveWhatTheSpelledTextGives) {
+  // ".+", ".*" and literal patterns are answered from the codes; "(...)"
+  // around them forces the matcher over the spelled text.
+  const Alphabet ascii = alphabetNamed("ascii"), dna1 = alphabetNamed("dna1"), dna2 = alphabetNamed("dna2");
+  const struct {
+    const Alphabet* alphabet;
+    std::string text;
+  } sources[] = {
+      {&dna2, "GAATTCnnGAATTCGAATT"}, {&dna1, "acgtnGAT"}, {&ascii, std::string("ab\0cd\0\0ab", 9)},
+      {&ascii, std::string("\0", 1)}, {&dna2, "u-GA"},
+  };
+  const char* patterns[] = {".+", ".*", "GAATTC", "AT", "G", "ab", "-", "N", "n"};
+  for (const auto& source : sources) {
+    for (const char* pattern : patterns) {
+      for (std::uint32_t b : {0u, 1u, 3u}) {
+        for (std::uint32_t e : {0u, 2u}) {
+          SCOPED_TRACE(std::string(pattern) + " b=" + std::to_string(b) + " e=" + std::to_string(e));
+          SequenceSet input, fast, slow;
+          input.sequences.push_back(make(*source.alphabet, "x", source.text));
+          Regex shortcut(pattern), matcher("(" + std::string(pattern) + ")");
+          extractMatches(fast, input, shortcut, b, e);
+          extractMatches(slow, input, matcher, b, e);
+          EXPECT_EQ(pieces(fast), pieces(slow));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
