@@ -14,9 +14,9 @@ constexpr std::size_t kMapFrom = kHuge;               // smaller blocks stay wit
 
 std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
-// Reserves `size` bytes of address space starting at a huge-page boundary.
+// Maps `size` bytes starting at a huge-page boundary, marked for huge pages.
 // Returns null when the kernel refuses.
-std::uint8_t* reserveAligned(std::size_t size) {
+void* mapAligned(std::size_t size) {
   std::size_t span = size + kHuge;
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
@@ -26,7 +26,8 @@ std::uint8_t* reserveAligned(std::size_t size) {
   std::uintptr_t tail = aligned + size;
   std::uintptr_t spanEnd = base + span;
   if (spanEnd > tail) ::munmap(reinterpret_cast<void*>(tail), spanEnd - tail);
-  return reinterpret_cast<std::uint8_t*>(aligned);
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
 }
 
 // Memory that cannot be had now is waited for, as everywhere in the program.
@@ -40,77 +41,109 @@ void waitForMemory() {
 
 }  // namespace
 
+void ByteVector::share(const ByteVector& other) noexcept {
+  block_ = other.block_;
+  data_ = other.data_;
+  size_ = other.size_;
+  capacity_ = other.capacity_;
+  if (block_ != nullptr) ++block_->refs;
+}
+
+ByteVector ByteVector::slice(size_type from, size_type to) const noexcept {
+  ByteVector part;
+  if (to <= from) return part;
+  part.share(*this);
+  part.data_ = data_ + from;
+  part.size_ = to - from;
+  part.capacity_ = capacity_ - from;
+  return part;
+}
+
 void ByteVector::grow(size_type need) {
   size_type capacity = std::max(need, capacity_ < 64 ? size_type{64} : capacity_ * 2);
   reallocate(capacity);
 }
 
 void ByteVector::reallocate(size_type capacity) {
-  if (capacity < kMapFrom) {
-    if (mapped_) {
-      // Shrinking a mapping into a small block.
-      for (;;) {
-        auto* block = static_cast<std::uint8_t*>(std::malloc(capacity));
-        if (block != nullptr) {
-          std::memcpy(block, data_, std::min(size_, capacity));
-          ::munmap(data_, capacity_);
-          data_ = block;
-          break;
-        }
-        waitForMemory();
-      }
-      mapped_ = false;
-    } else {
-      for (;;) {
-        auto* block = static_cast<std::uint8_t*>(std::realloc(data_, capacity));
-        if (block != nullptr) {
-          data_ = block;
-          break;
-        }
-        waitForMemory();
-      }
-    }
-    capacity_ = capacity;
-    size_ = std::min(size_, capacity_);
+  capacity = std::max(capacity, size_);
+  if (capacity == 0) {
+    release();
     return;
   }
+  const std::size_t header = sizeof(Block);
+  const bool inPlace = block_ != nullptr && block_->refs == 1 && data_ == bytesOf(block_);
+  Block* block = nullptr;
 
-  capacity = roundUp(capacity, kHuge);
-  for (;;) {
-    std::uint8_t* block = reserveAligned(capacity);
-    if (block != nullptr) {
-      ::madvise(block, capacity, MADV_HUGEPAGE);
-      if (mapped_) {
-        // Move the pages already written instead of copying their bytes.
-        if (capacity >= capacity_ &&
-            ::mremap(data_, capacity_, capacity_, MREMAP_MAYMOVE | MREMAP_FIXED, block) != MAP_FAILED) {
-          data_ = block;
-        } else {
-          std::memcpy(block, data_, std::min(size_, capacity));
-          ::munmap(data_, capacity_);
-          data_ = block;
-        }
-      } else {
-        if (size_ > 0) std::memcpy(block, data_, size_);
-        std::free(data_);
-        data_ = block;
+  if (header + capacity < kMapFrom) {
+    if (inPlace && !block_->mapped) {
+      // The block is ours alone: let malloc grow or shrink it where it stands.
+      for (;;) {
+        block = static_cast<Block*>(std::realloc(block_, header + capacity));
+        if (block != nullptr) break;
+        waitForMemory();
       }
-      break;
+      block->bytes = capacity;
+      block_ = block;
+      data_ = bytesOf(block);
+      capacity_ = capacity;
+      return;
     }
-    waitForMemory();
+    for (;;) {
+      block = static_cast<Block*>(std::malloc(header + capacity));
+      if (block != nullptr) break;
+      waitForMemory();
+    }
+    block->mapped = false;
+    block->bytes = capacity;
+  } else {
+    const std::size_t mapping = roundUp(header + capacity, kHuge);
+    if (inPlace && block_->mapped && mapping > header + block_->bytes) {
+      // Move the pages already written into a larger aligned mapping instead
+      // of copying their bytes.
+      void* target = mapAligned(mapping);
+      while (target == nullptr) {
+        waitForMemory();
+        target = mapAligned(mapping);
+      }
+      const std::size_t old = header + block_->bytes;
+      if (::mremap(block_, old, old, MREMAP_MAYMOVE | MREMAP_FIXED, target) != MAP_FAILED) {
+        block = static_cast<Block*>(target);
+        block->bytes = mapping - header;
+        block_ = block;
+        data_ = bytesOf(block);
+        capacity_ = block->bytes;
+        return;
+      }
+      ::munmap(target, mapping);
+    }
+    void* fresh = mapAligned(mapping);
+    while (fresh == nullptr) {
+      waitForMemory();
+      fresh = mapAligned(mapping);
+    }
+    block = static_cast<Block*>(fresh);
+    block->mapped = true;
+    block->bytes = mapping - header;
   }
-  mapped_ = true;
-  capacity_ = capacity;
-  size_ = std::min(size_, capacity_);
+  block->refs = 1;
+  if (size_ > 0) std::memcpy(bytesOf(block), data_, size_);
+  size_type size = size_;
+  release();
+  block_ = block;
+  data_ = bytesOf(block);
+  size_ = size;
+  capacity_ = block->bytes;
 }
 
 void ByteVector::release() noexcept {
-  if (mapped_) {
-    ::munmap(data_, capacity_);
-  } else {
-    std::free(data_);
+  if (block_ != nullptr && --block_->refs == 0) {
+    if (block_->mapped) {
+      ::munmap(block_, sizeof(Block) + block_->bytes);
+    } else {
+      std::free(block_);
+    }
   }
+  block_ = nullptr;
   data_ = nullptr;
   size_ = capacity_ = 0;
-  mapped_ = false;
 }

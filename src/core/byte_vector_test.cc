@@ -62,4 +62,46 @@ TEST(ByteVector, LargeArraysKeepTheirBytesAsTheyGrowAndShrink) {
   EXPECT_TRUE(copy == big);
 }
 
+TEST(ByteVector, CopiesAndSlicesShareUntilOneSideChanges) {
+  for (std::size_t size : {std::size_t{10}, std::size_t{5} << 20}) {  // malloc'd and mapped
+    SCOPED_TRACE(size);
+    ByteVector a(size, 'a');
+    const ByteVector& ca = a;
+    ByteVector b = a;
+    EXPECT_EQ(ca.data(), static_cast<const ByteVector&>(b).data());  // shared
+    b[1] = 'b';                                                          // b takes its own copy
+    EXPECT_EQ(ca[1], 'a');
+    EXPECT_EQ(static_cast<const ByteVector&>(b)[1], 'b');
+    ByteVector part = ca.slice(2, 6);
+    EXPECT_EQ(part.view(), "aaaa");
+    a[3] = 'x';  // the source changes: the slice keeps what it had
+    EXPECT_EQ(part.view(), "aaaa");
+    EXPECT_EQ(ca[3], 'x');
+    part.push_back('p');
+    EXPECT_EQ(part.view(), "aaaap");
+    ByteVector tail = ca.slice(size - 3, size);
+    a = ByteVector();  // the slice outlives its source
+    EXPECT_EQ(tail.view(), "aaa");
+    tail.append("zz", 2);
+    EXPECT_EQ(tail.view(), "aaazz");
+    std::reverse(tail.begin(), tail.end());
+    EXPECT_EQ(tail.view(), "zzaaa");
+    ByteVector self = ca.slice(0, 0);
+    EXPECT_TRUE(self.empty());
+  }
+}
+
+TEST(ByteVector, AssignAndInsertFromItsOwnBytes) {
+  ByteVector v = {'a', 'b', 'c', 'd'};
+  const ByteVector& cv = v;
+  v.assign(cv.begin() + 1, cv.begin() + 3);
+  EXPECT_EQ(v.view(), "bc");
+  v.append(cv.data(), 2);
+  EXPECT_EQ(v.view(), "bcbc");
+  ByteVector shared = v;
+  shared.insert(shared.begin(), cv.begin(), cv.end());  // from the array it shares with
+  EXPECT_EQ(shared.view(), "bcbcbcbc");
+  EXPECT_EQ(v.view(), "bcbc");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ struct Sequence {
 };
 
 struct SequenceSet {
-  std::vector<Sequence> sequences;
+  // A deque: records never move as the set grows, so a million reads cost no
+  // copies of ever larger arrays (and no first touches of their pages).
+  std::deque<Sequence> sequences;
 };
 
 /// The symbols of a record as its alphabet spells them ("" without codes).

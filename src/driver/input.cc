@@ -108,6 +108,9 @@ void readThroughDecompressor(SequenceSet& set, const Alphabet& alphabet, Feature
 
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) fail(2, "Cannot open %s\n", operand.c_str());
+  // A larger pipe lets the decompressor run ahead with fewer switches between
+  // the two processes; where the system refuses, the default size serves.
+  ::fcntl(pipeFds[0], F_SETPIPE_SZ, 1 << 20);
 
   // The operand is one argument, never seen by a shell; a name that begins
   // with '-' gets "./" so the decompressor cannot take it for an option.

@@ -98,7 +98,8 @@ Sequence cutPiece(const Sequence& source, std::uint32_t from, std::uint32_t to) 
   piece.name = source.name ? *source.name + "_" + range : range;
   piece.alphabet = source.alphabet;
   piece.length = to - from;
-  if (source.hasCodes()) piece.codes.assign(source.codes.begin() + from, source.codes.begin() + to);
+  // The piece shares its source's bytes until one of them is changed.
+  if (source.hasCodes()) piece.codes = source.codes.slice(from, to);
   if (source.assignment) piece.assignment = source.assignment->substr(from, to - from);
   return piece;
 }

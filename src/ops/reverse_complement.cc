@@ -33,8 +33,16 @@ void reverseComplement(Sequence& record) {
   if (record.hasCodes()) {
     std::array<std::uint8_t, 256> table;
     for (int k = 0; k < 256; ++k) table[k] = alphabet->complementOf(static_cast<std::uint8_t>(k));
-    std::reverse(record.codes.begin(), record.codes.end());
-    for (std::uint8_t& code : record.codes) code = table[code];
+    // One pass into new storage: the old codes may be shared with the
+    // sequence this record was cut from.
+    const Codes& old = record.codes;
+    const std::size_t n = old.size();
+    Codes reversed;
+    reversed.resizeUninitialized(n);
+    const std::uint8_t* from = old.data();
+    std::uint8_t* to = reversed.data();
+    for (std::size_t i = 0; i < n; ++i) to[i] = table[from[n - 1 - i]];
+    record.codes = std::move(reversed);
   }
   if (record.assignment) {
     std::reverse(record.assignment->begin(), record.assignment->end());
