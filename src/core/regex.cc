@@ -1,7 +1,10 @@
 #include "core/regex.h"
 
 #include <cstring>
+#include <cstdint>
 #include <string_view>
+
+#include "core/byte_search.h"
 
 namespace {
 // A pattern made only of ordinary characters matches exactly its own text,
@@ -44,9 +47,12 @@ bool Regex::find(const char* text, std::size_t from, std::size_t length, bool no
     case Shortcut::none:
       break;
     case Shortcut::literal: {
-      const void* hit = memmem(text + from, length - from, pattern_.data(), pattern_.size());
+      auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+      const std::uint8_t* hit = findBytes(bytes + from, length - from,
+                                          reinterpret_cast<const std::uint8_t*>(pattern_.data()),
+                                          pattern_.size());
       if (hit == nullptr) return false;
-      start = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+      start = static_cast<std::size_t>(hit - bytes);
       end = start + pattern_.size();
       return true;
     }

@@ -1,5 +1,6 @@
 #include "ops/pattern_search.h"
 
+#include "core/byte_search.h"
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -68,9 +69,11 @@ bool searchCodes(const Sequence& source, const Regex& regex, std::uint32_t befor
       }
       walk(length, before, after,
            [&](std::size_t from, bool, std::size_t& start, std::size_t& end) {
-             const void* hit = memmem(codes + from, length - from, wanted.data(), wanted.size());
+             const std::uint8_t* hit = findBytes(codes + from, length - from,
+                                                 reinterpret_cast<const std::uint8_t*>(wanted.data()),
+                                                 wanted.size());
              if (hit == nullptr) return false;
-             start = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - codes);
+             start = static_cast<std::size_t>(hit - codes);
              end = start + wanted.size();
              return true;
            },
