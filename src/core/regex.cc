@@ -1,7 +1,7 @@
 #include "core/regex.h"
 
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/byte_search.h"

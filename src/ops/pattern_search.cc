@@ -1,9 +1,10 @@
 #include "ops/pattern_search.h"
 
-#include "core/byte_search.h"
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "core/byte_search.h"
 
 namespace {
 
