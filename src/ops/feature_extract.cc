@@ -59,8 +59,11 @@ void featureRange(const Feature& feature, std::uint64_t& from, std::uint64_t& to
   from = to = 0;
   if (feature.segments.empty()) return;
   // The range as the location lists it, whatever order its segments are in.
-  const std::uint64_t first = feature.segments.front().start + std::uint64_t{1};
-  const std::uint64_t last = feature.segments.back().end + std::uint64_t{1};
+  // Counting from 1 wraps as 32-bit positions do, so a 0 in the location
+  // (stored as 4294967295) is shown as 0, as the feature-table and
+  // annotation writers show it.
+  const std::uint64_t first = static_cast<std::uint32_t>(feature.segments.front().start + 1u);
+  const std::uint64_t last = static_cast<std::uint32_t>(feature.segments.back().end + 1u);
   from = feature.strand == 1 ? last : first;
   to = feature.strand == 1 ? first : last;
 }

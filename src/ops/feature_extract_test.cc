@@ -149,6 +149,16 @@ TEST(ExtractFeature, Names) {
   }
 }
 
+TEST(ExtractFeature, PositionZeroIsNamedZero) {
+  // join(0..0,3..4): the 0 is stored as 4294967295 and named as written.
+  const Alphabet dna2 = alphabetNamed("dna2");
+  Sequence source = make(dna2, "s", kSource);
+  Feature f = cds(0, {{4294967295u, 4294967295u}, {2, 3}});
+  Sequence piece;
+  extractFeature(piece, source, f, 0, 0);
+  EXPECT_EQ(piece.name, "s_CDS_0-4");
+}
+
 TEST(ExtractFeature, CommentAndAssignment) {
   const Alphabet dna2 = alphabetNamed("dna2");
   Sequence source = make(dna2, "s", "ACGTAC");
