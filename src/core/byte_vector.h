@@ -65,6 +65,9 @@ class ByteVector {
   /// Bytes [from, to) of this array, sharing them until either side changes.
   ByteVector slice(size_type from, size_type to) const noexcept;
 
+  /// True when another array shares these bytes (writing would copy them first).
+  bool shared() const noexcept { return !isOwner(); }
+
   size_type size() const noexcept { return size_; }
   size_type capacity() const noexcept { return isOwner() ? capacity_ : size_; }
   bool empty() const noexcept { return size_ == 0; }

@@ -73,6 +73,12 @@ int runPipeline(const Options& options, CharWriter& out) {
     extractTranslations(result, translationAlphabet, input);
   }
 
+  if (options.complement || options.both) {
+    // Nothing reads the input set any more. Dropping it leaves the pieces the
+    // only owners of the codes they share with it, so the reverse complement
+    // turns them round in place instead of copying whole chromosomes.
+    input.sequences = {};
+  }
   if (options.both) writeSet(result, options.outputFormat, out, 0);
   if (options.complement || options.both) reverseComplement(result);
   writeSet(result, options.outputFormat, out, 0);

@@ -33,16 +33,25 @@ void reverseComplement(Sequence& record) {
   if (record.hasCodes()) {
     std::array<std::uint8_t, 256> table;
     for (int k = 0; k < 256; ++k) table[k] = alphabet->complementOf(static_cast<std::uint8_t>(k));
-    // One pass into new storage: the old codes may be shared with the
-    // sequence this record was cut from.
-    const Codes& old = record.codes;
-    const std::size_t n = old.size();
-    Codes reversed;
-    reversed.resizeUninitialized(n);
-    const std::uint8_t* from = old.data();
-    std::uint8_t* to = reversed.data();
-    for (std::size_t i = 0; i < n; ++i) to[i] = table[from[n - 1 - i]];
-    record.codes = std::move(reversed);
+    const std::size_t n = record.codes.size();
+    if (record.codes.shared()) {
+      // The codes are still those of the sequence this record was cut from:
+      // one pass into new storage instead of a copy and then a second pass.
+      const Codes& old = record.codes;
+      Codes reversed;
+      reversed.resizeUninitialized(n);
+      const std::uint8_t* from = old.data();
+      std::uint8_t* to = reversed.data();
+      for (std::size_t i = 0; i < n; ++i) to[i] = table[from[n - 1 - i]];
+      record.codes = std::move(reversed);
+    } else {
+      std::uint8_t* codes = record.codes.data();
+      for (std::size_t i = 0, j = n; i < j--; ++i) {
+        std::uint8_t left = codes[i];
+        codes[i] = table[codes[j]];
+        codes[j] = table[left];
+      }
+    }
   }
   if (record.assignment) {
     std::reverse(record.assignment->begin(), record.assignment->end());

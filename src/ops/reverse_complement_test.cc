@@ -44,6 +44,22 @@ TEST(ReverseComplement, CodesNameAndAssignment) {
   EXPECT_EQ(t.assignment, "}{>..]..))");  // braces are only reversed
 }
 
+TEST(ReverseComplement, SharedCodesAreLeftToTheirOtherOwner) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  for (const char* text : {"GATTACA", "GATTAC", "A"}) {  // odd and even lengths turn in place too
+    SCOPED_TRACE(text);
+    Sequence source = make(dna2, "s", text);
+    Sequence piece = source;  // shares the codes
+    reverseComplement(piece);
+    EXPECT_EQ(symbolsOf(source), text);
+    Sequence alone = make(dna2, "a", text);
+    reverseComplement(alone);
+    EXPECT_EQ(symbolsOf(alone), symbolsOf(piece));
+    reverseComplement(alone);
+    EXPECT_EQ(symbolsOf(alone), text);
+  }
+}
+
 TEST(ReverseComplement, EmptyAndNamelessRecords) {
   const Alphabet dna2 = alphabetNamed("dna2");
   Sequence empty = make(dna2, "e", "");
