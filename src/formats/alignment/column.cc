@@ -1,5 +1,6 @@
 #include "formats/alignment/column.h"
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -41,15 +42,23 @@ void writeColumns(const Sequence& record, CharWriter& out, bool sparse, bool ske
   const std::string_view same = alphabet.isBitCoded ? "1\t 1\t" : "1\t1\t";
   const std::string_view neither = alphabet.isBitCoded ? "0\t 0\t" : "0\t0\t";
 
+  // The indicator columns of a position are a row of zeros with at most one
+  // 1 in it: copy the row whole and set the 1, rather than build up to 256
+  // columns a character at a time.
+  std::string zeros;
+  for (std::size_t k = 0; k < indicators.size(); ++k) zeros.append(haveCodes ? "0\t" : "\t");
+  std::array<int, 256> indicatorColumn;
+  indicatorColumn.fill(-1);
+  for (std::size_t k = 0; k < indicators.size(); ++k) indicatorColumn[indicators[k]] = static_cast<int>(k);
+
   std::string line;
   for (std::uint32_t i = 0; i < length; ++i) {
     line.clear();
     if (haveCodes) line.push_back(alphabet.symbolOf(record.codes[i]));
     line.push_back('\t');
-    for (std::uint8_t c : indicators) {
-      if (haveCodes) line.push_back(record.codes[i] == c ? '1' : '0');
-      line.push_back('\t');
-    }
+    const std::size_t row = line.size();
+    line.append(zeros);
+    if (haveCodes && indicatorColumn[record.codes[i]] >= 0) line[row + 2 * indicatorColumn[record.codes[i]]] = '1';
     for (std::uint8_t c : pairs) {
       if (!haveCodes) {
         line.append("\t\t");
