@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "formats/annotated/feature_keys.h"
+#include "formats/annotated/features.h"
 #include "ops/reverse_complement.h"
 
 namespace {
@@ -42,11 +43,6 @@ void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stret
 
 }  // namespace
 
-const std::string* featureKeyName(const Feature& feature) {
-  if (feature.keyTable == nullptr || feature.key >= feature.keyTable->names.size()) return nullptr;
-  return &feature.keyTable->names[feature.key];
-}
-
 bool isListedRightToLeft(const Feature& feature) {
   const std::vector<Segment>& segments = feature.segments;
   if (feature.strand != 1 || segments.size() < 2) return false;
@@ -78,7 +74,7 @@ void extractFeature(Sequence& piece, const Sequence& source, const Feature& feat
   featureRange(feature, from, to);
   std::string name;
   if (source.name) name = *source.name + "_";
-  if (const std::string* key = featureKeyName(feature)) name += *key + "_";
+  if (const char* key = keyName(feature)) name += std::string(key) + "_";
   name += std::to_string(from) + "-" + std::to_string(to);
   piece.name = std::move(name);
   piece.alphabet = source.alphabet;

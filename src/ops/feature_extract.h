@@ -6,9 +6,6 @@
 
 #include "core/sequence.h"
 
-/// The name of the feature's key, or nullptr when the feature has no key table
-/// or its key lies outside the table.
-const std::string* featureKeyName(const Feature& feature);
 
 /// True for a complement-strand feature of two or more segments listed from
 /// right to left, each segment starting after the next one ends, as in

@@ -1,9 +1,11 @@
 #include "ops/translation.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "core/diag.h"
+#include "formats/annotated/features.h"
 #include "ops/feature_extract.h"
 
 namespace {
@@ -40,7 +42,7 @@ void extractTranslation(Sequence& piece, const Alphabet& alphabet, const Feature
   std::uint64_t from = 0, to = 0;
   featureRange(feature, from, to);
   std::string name;
-  if (const std::string* key = featureKeyName(feature)) name = *key + "_";
+  if (const char* key = keyName(feature)) name = std::string(key) + "_";
   name += std::to_string(from) + "-" + std::to_string(to);
   piece.name = std::move(name);
   piece.alphabet = &alphabet;

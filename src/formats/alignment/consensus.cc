@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/alignment/ssa.h"
+
 // The symbols stand in lines of `width`: the opening backslash directly
 // before the first symbol, the closing one directly after the last, so a
 // record of up to `width` symbols is the one line "\SYMBOLS\". A width of 0
@@ -23,20 +25,7 @@ void writeConsensus(const Sequence& record, CharWriter& out, std::uint16_t width
 
   if (record.comment) {
     out.write("\n# ", 3);
-    std::size_t column = 2;
-    for (char c : *record.comment) {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        out.write("\n# ", 3);
-        column = 2;
-        continue;
-      }
-      out.put(c);
-      if (++column >= w) {
-        out.write("\n# ", 3);
-        column = 2;
-      }
-    }
+    writeHashComment(*record.comment, out, w);
   }
 
   out.write("\n\\", 2);

@@ -177,6 +177,23 @@ void readSsa(SequenceSet& set, const Alphabet& alphabet, CharReader& in, int tra
 
 // A width or block of 0 is taken as 1, so every line holds at least one
 // position and the loops always advance.
+void writeHashComment(const std::string& comment, CharWriter& out, std::size_t width) {
+  std::size_t column = 2;
+  for (char c : comment) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      out.write("\n# ", 3);
+      column = 2;
+      continue;
+    }
+    out.put(c);
+    if (++column >= width) {
+      out.write("\n# ", 3);
+      column = 2;
+    }
+  }
+}
+
 void writeSsa(const Sequence& record, CharWriter& out, bool interleaved, std::uint16_t width,
               std::uint16_t block) {
   const unsigned w = std::max<unsigned>(width, 1);
@@ -191,20 +208,7 @@ void writeSsa(const Sequence& record, CharWriter& out, bool interleaved, std::ui
 
   if (record.comment) {
     out.write("# ", 2);
-    std::size_t column = 2;
-    for (char c : *record.comment) {
-      if (c == '\r') continue;
-      if (c == '\n') {
-        out.write("\n# ", 3);
-        column = 2;
-        continue;
-      }
-      out.put(c);
-      if (++column >= w) {
-        out.write("\n# ", 3);
-        column = 2;
-      }
-    }
+    writeHashComment(*record.comment, out, w);
     out.put('\n');
   }
 

@@ -1,7 +1,9 @@
 // SSA format: sequence lines and numbered assignment tracks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/char_reader.h"
 #include "core/char_writer.h"
@@ -14,3 +16,8 @@ void writeSsa(const Sequence& record, CharWriter& out, bool interleaved, std::ui
               std::uint16_t block);
 void writeSsa(const SequenceSet& set, CharWriter& out, bool interleaved, std::uint16_t width,
               std::uint16_t block);
+
+/// Writes a comment as "# " lines: each of its own lines on a line of its own,
+/// carriage returns dropped, and a line broken once it holds `width`
+/// characters (the "# " counts). The first "# " is the caller's.
+void writeHashComment(const std::string& comment, CharWriter& out, std::size_t width);
