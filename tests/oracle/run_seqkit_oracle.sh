@@ -2,18 +2,17 @@
 # Cross-checks --iupac, --mismatches and --both-strands against seqkit locate
 # on a generated genome (the quick benchmark data, made in a scratch folder
 # and removed afterwards). Usage: run_seqkit_oracle.sh SEQCUT [GENOME.fa]
-# Exit status 77 (skipped) without seqkit, python3 or the data generator.
+# Exit status 77 (skipped) without seqkit or python3.
 set -u
 seqcut=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-gen=/work/shared/bench-data/gen_data.py
+gen=$here/../../bench/gen_data.py
 if ! command -v seqkit >/dev/null || ! command -v python3 >/dev/null; then
   echo "skipped: needs seqkit and python3"
   exit 77
 fi
 genome=${2:-}
 if [[ -z $genome ]]; then
-  [[ -f $gen ]] || { echo "skipped: no $gen"; exit 77; }
   work=$(mktemp -d) || exit 1
   trap 'rm -rf "$work"' EXIT
   python3 "$gen" "$work" --scale quick >/dev/null 2>&1 || exit 1

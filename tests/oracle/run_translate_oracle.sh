@@ -25,22 +25,17 @@ trap 'rm -rf "$work"' EXIT
 "$python" "$here/make_cds_gb.py" "$work/forms.gb" || exit 1
 stored=("$root/examples/sample.gb")
 
-# The generator lives in shared/ beside the repository (beside the main
-# checkout for a worktree). Only big.gb is wanted: the other files are stood
-# in for by empty ones, which --missing leaves alone.
-common=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null)
-for generator in "$root/../shared/bench-data/gen_data.py" \
-                 ${common:+"$(dirname "$common")/../shared/bench-data/gen_data.py"}; do
-  [[ -f $generator ]] || continue
-  mkdir -p "$work/bench"
-  for f in genome.fa genome.fa.gz reads.fa aln.fa reads.fq reads.fq.gz genome.gff3; do
-    : > "$work/bench/$f"
-  done
-  if "$python" "$generator" "$work/bench" --scale quick --missing >/dev/null 2>&1; then
-    stored+=("$work/bench/big.gb")
-  else
-    echo "note: $generator failed; big.gb not checked"
-  fi
-  break
+# Only big.gb of the benchmark data is wanted: the other files are stood in
+# for by empty ones, which --missing leaves alone.
+generator=$root/bench/gen_data.py
+mkdir -p "$work/bench"
+for f in genome.fa genome.fa.gz reads.fa aln.fa reads.fq reads.fq.gz genome.gff3; do
+  : > "$work/bench/$f"
 done
+if "$python" "$generator" "$work/bench" --scale quick --missing >/dev/null 2>&1; then
+  stored+=("$work/bench/big.gb")
+else
+  echo "FAIL: $generator could not make big.gb"
+  exit 1
+fi
 "$python" "$here/check_translate.py" "$seqcut" "$work/forms.gb" --stored "${stored[@]}"
