@@ -199,6 +199,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   run.patternSearch.regex = run.search.get();
   run.patternSearch.rules = rules;
   run.patternSearch.bothStrands = options.bothStrands;
+  run.patternSearch.handOn = [&run](SequenceSet& pieces) { run.emit(kSearch, pieces); };
   if (options.mismatches && options.searchPattern) {
     run.patternSearch.letters = *options.searchPattern;
     run.patternSearch.mismatches = *options.mismatches;

@@ -73,7 +73,7 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
     own.resizeUninitialized(textLength);
     std::uint8_t* out = own.data();
     if (strand == Strand::reverse) {
-      for (std::uint32_t i = 0; i < length; ++i) out[i] = alphabet.complementOf(codes[length - 1 - i]);
+      reverseComplementCodes(alphabet, codes, length, out);
     } else {
       std::memcpy(out, codes, length);
     }
@@ -112,13 +112,15 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
   walkHits(length, search.rules, find, [&](PieceRange range) {
     if (strand == Strand::forward) {
       result.sequences.push_back(cutWrappedPiece(source, range));
-      return;
+    } else {
+      // A reverse hit is the stretch -C would turn round: cut forward, then
+      // turned, so that name, codes and assignment come out as -C makes them.
+      Sequence piece =
+          cutWrappedPiece(source, {std::int64_t{length} - range.to, std::int64_t{length} - range.from});
+      reverseComplement(piece);
+      result.sequences.push_back(std::move(piece));
     }
-    // A reverse hit is the stretch -C would turn round: cut forward, then
-    // turned, so that name, codes and assignment come out as -C makes them.
-    Sequence piece = cutWrappedPiece(source, {std::int64_t{length} - range.to, std::int64_t{length} - range.from});
-    reverseComplement(piece);
-    result.sequences.push_back(std::move(piece));
+    if (search.handOn && result.sequences.size() >= search.handOnEvery) search.handOn(result);
   });
 }
 

@@ -35,6 +35,11 @@ struct PatternSearch {
   LetterRule letterRule = LetterRule::exact;  // iupac under --iupac
   bool bothStrands = false;              // --both-strands
   SearchRules rules;
+  // Takes the pieces found so far (and leaves the set empty) once there are
+  // handOnEvery of them, so that a record with a million hits is not held
+  // whole. None: every piece stays in the result.
+  std::function<void(SequenceSet&)> handOn;
+  std::size_t handOnEvery = 4096;
 
   // Kept between records.
   const Alphabet* matcherAlphabet = nullptr;

@@ -195,4 +195,33 @@ TEST(ExtractMatches, StrandsCircleAndCutFlanks) {
   }
 }
 
+TEST(ExtractMatches, PiecesHandedOnInBatchesComeInTheSameOrder) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  SequenceSet input;
+  input.sequences.push_back(make(dna2, "s", "GAATTCAGAATTCTTGAATTCGGGAATTC"));
+  Regex regex("GAATTC");
+  for (bool both : {false, true}) {
+    SCOPED_TRACE(both ? "both strands" : "forward strand");
+    PatternSearch whole;
+    whole.regex = &regex;
+    whole.bothStrands = both;
+    SequenceSet all;
+    extractMatches(all, input, whole);
+
+    PatternSearch batched = whole;
+    batched.handOnEvery = 3;
+    std::vector<std::string> handed;
+    batched.handOn = [&](SequenceSet& got) {
+      EXPECT_EQ(got.sequences.size(), 3u);
+      for (const std::string& piece : pieces(got)) handed.push_back(piece);
+      got.sequences.clear();
+    };
+    SequenceSet rest;
+    extractMatches(rest, input, batched);
+    for (const std::string& piece : pieces(rest)) handed.push_back(piece);
+    EXPECT_EQ(handed, pieces(all));
+    EXPECT_LT(rest.sequences.size(), 3u);
+  }
+}
+
 }  // namespace

@@ -17,7 +17,18 @@ char mirror(char c) {
     default: return c;
   }
 }
+std::array<std::uint8_t, 256> complementTable(const Alphabet& alphabet) {
+  std::array<std::uint8_t, 256> table;
+  for (int k = 0; k < 256; ++k) table[k] = alphabet.complementOf(static_cast<std::uint8_t>(k));
+  return table;
+}
+
 }  // namespace
+
+void reverseComplementCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t n, std::uint8_t* to) {
+  const std::array<std::uint8_t, 256> table = complementTable(alphabet);
+  for (std::size_t i = 0; i < n; ++i) to[i] = table[codes[n - 1 - i]];
+}
 
 void reverseComplement(Sequence& record) {
   const Alphabet* alphabet = record.alphabet;
@@ -32,20 +43,16 @@ void reverseComplement(Sequence& record) {
   if (record.origin) record.origin->reverse = !record.origin->reverse;
 
   if (record.hasCodes()) {
-    std::array<std::uint8_t, 256> table;
-    for (int k = 0; k < 256; ++k) table[k] = alphabet->complementOf(static_cast<std::uint8_t>(k));
     const std::size_t n = record.codes.size();
     if (record.codes.shared()) {
       // The codes are still those of the sequence this record was cut from:
       // one pass into new storage instead of a copy and then a second pass.
-      const Codes& old = record.codes;
       Codes reversed;
       reversed.resizeUninitialized(n);
-      const std::uint8_t* from = old.data();
-      std::uint8_t* to = reversed.data();
-      for (std::size_t i = 0; i < n; ++i) to[i] = table[from[n - 1 - i]];
+      reverseComplementCodes(*alphabet, record.codes.data(), n, reversed.data());
       record.codes = std::move(reversed);
     } else {
+      const std::array<std::uint8_t, 256> table = complementTable(*alphabet);
       std::uint8_t* codes = record.codes.data();
       for (std::size_t i = 0, j = n; i < j--; ++i) {
         std::uint8_t left = codes[i];
