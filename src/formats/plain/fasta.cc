@@ -120,10 +120,20 @@ void readSymbols(CharReader& in, const Alphabet& alphabet, Codes& codes) {
 }  // namespace
 
 void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  record = Sequence{};
+  // A record read into the one before keeps the room of its name, comment
+  // and codes: reading a million reads allocates nothing per read.
   record.alphabet = &alphabet;
-  record.name.emplace();
-  record.comment.emplace();
+  record.length = 0;
+  record.codes.clear();
+  if (record.name) record.name->clear();
+  else record.name.emplace();
+  if (record.comment) record.comment->clear();
+  else record.comment.emplace();
+  record.assignment.reset();
+  record.features.reset();
+  record.assignmentKind = AssignmentKind::track;
+  record.origin.reset();
+  record.nbrfType.clear();
   if (!skipToHeader(in)) return;
 
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they
