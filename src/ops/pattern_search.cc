@@ -1,6 +1,8 @@
 #include "ops/pattern_search.h"
 
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,16 +111,25 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
     };
   }
 
-  walkHits(length, search.rules, find, [&](PieceRange range) {
-    if (strand == Strand::forward) {
-      result.sequences.push_back(cutWrappedPiece(source, range));
+  // What the walk's callback needs, behind one pointer: a callback that
+  // small is held by std::function without an allocation per record.
+  struct Taker {
+    const Sequence& source;
+    Strand strand;
+    std::uint32_t length;
+    SequenceSet& result;
+  } taker{source, strand, length, result};
+  walkHits(length, search.rules, find, [t = &taker](PieceRange range) {
+    if (t->strand == Strand::forward) {
+      t->result.sequences.push_back(cutWrappedPiece(t->source, range));
       return;
     }
     // A reverse hit is the stretch -C would turn round: cut forward, then
     // turned, so that name, codes and assignment come out as -C makes them.
-    Sequence piece = cutWrappedPiece(source, {std::int64_t{length} - range.to, std::int64_t{length} - range.from});
+    Sequence piece =
+        cutWrappedPiece(t->source, {std::int64_t{t->length} - range.to, std::int64_t{t->length} - range.from});
     reverseComplement(piece);
-    result.sequences.push_back(std::move(piece));
+    t->result.sequences.push_back(std::move(piece));
   });
 }
 
@@ -186,8 +197,17 @@ void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& re
 
 Sequence cutPiece(const Sequence& source, std::uint32_t from, std::uint32_t to) {
   Sequence piece;
-  std::string range = std::to_string(static_cast<std::uint64_t>(from) + 1) + "-" + std::to_string(to);
-  piece.name = source.name ? *source.name + "_" + range : range;
+  // "<name>_<from+1>-<to>", built in place.
+  std::string& name = piece.name.emplace();
+  name.reserve((source.name ? source.name->size() + 1 : 0) + 2 * std::numeric_limits<std::uint32_t>::digits10 + 3);
+  if (source.name) {
+    name.append(*source.name);
+    name.push_back('_');
+  }
+  char digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
+  name.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(from) + 1).ptr);
+  name.push_back('-');
+  name.append(digits, std::to_chars(digits, digits + sizeof digits, to).ptr);
   piece.alphabet = source.alphabet;
   piece.length = to - from;
   // The piece shares its source's bytes until one of them is changed.
