@@ -138,6 +138,15 @@ void addToBytes(const void* from, std::size_t n, void* to, std::uint8_t delta) {
     block += delta;
     std::memcpy(dst + i, &block, sizeof block);
   }
+  if (i < n && n >= sizeof(Block)) {
+    // The rest as one last block that ends with the input: the bytes it
+    // does again come out the same, as source and target do not overlap.
+    Block block;
+    std::memcpy(&block, src + n - sizeof(Block), sizeof block);
+    block += delta;
+    std::memcpy(dst + n - sizeof(Block), &block, sizeof block);
+    return;
+  }
   for (; i < n; ++i) dst[i] = static_cast<std::uint8_t>(src[i] + delta);
 }
 }  // namespace

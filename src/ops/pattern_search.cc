@@ -61,6 +61,8 @@ std::optional<Finder> shortcutFinder(const Alphabet& alphabet, const std::uint8_
   return std::nullopt;
 }
 
+void cutInto(Sequence& piece, const Sequence& source, std::uint32_t from, std::uint32_t to);
+
 enum class Strand { forward, reverse };
 
 void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, SequenceSet& result) {
@@ -121,7 +123,12 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
   } taker{source, strand, length, result};
   walkHits(length, search.rules, find, [t = &taker](PieceRange range) {
     if (t->strand == Strand::forward) {
-      t->result.sequences.push_back(cutWrappedPiece(t->source, range));
+      if (range.from >= 0 && range.to <= t->length && range.from <= range.to) {
+        cutInto(t->result.sequences.emplace_back(), t->source, static_cast<std::uint32_t>(range.from),
+                static_cast<std::uint32_t>(range.to));
+      } else {
+        t->result.sequences.push_back(cutWrappedPiece(t->source, range));
+      }
       return;
     }
     // A reverse hit is the stretch -C would turn round: cut forward, then
@@ -195,8 +202,10 @@ void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& re
            });
 }
 
-Sequence cutPiece(const Sequence& source, std::uint32_t from, std::uint32_t to) {
-  Sequence piece;
+namespace {
+
+// cutPiece() into a piece made empty: the set being cut into holds it already.
+void cutInto(Sequence& piece, const Sequence& source, std::uint32_t from, std::uint32_t to) {
   // "<name>_<from+1>-<to>", built in place.
   std::string& name = piece.name.emplace();
   name.reserve((source.name ? source.name->size() + 1 : 0) + 2 * std::numeric_limits<std::uint32_t>::digits10 + 3);
@@ -214,7 +223,14 @@ Sequence cutPiece(const Sequence& source, std::uint32_t from, std::uint32_t to) 
   if (source.hasCodes()) piece.codes = source.codes.slice(from, to);
   if (source.assignment) piece.assignment = source.assignment->substr(from, to - from);
   piece.assignmentKind = source.assignmentKind;
-  piece.origin = PieceOrigin{source.name.value_or(""), from, to, false, {}};
+  piece.origin.emplace(PieceOrigin{source.name.value_or(""), from, to, false, {}});
+}
+
+}  // namespace
+
+Sequence cutPiece(const Sequence& source, std::uint32_t from, std::uint32_t to) {
+  Sequence piece;
+  cutInto(piece, source, from, to);
   return piece;
 }
 

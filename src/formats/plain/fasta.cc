@@ -44,6 +44,10 @@ bool skipToHeader(CharReader& in) {
   for (;;) {
     std::span<const char> w = in.window();
     if (w.empty()) return false;
+    if (w[0] == '>') {  // the common case: the last record's text ended at this header
+      in.advance(1);
+      return true;
+    }
     const void* mark = std::memchr(w.data(), '>', w.size());
     if (mark != nullptr) {
       in.advance(static_cast<const char*>(mark) - w.data() + 1);
@@ -143,9 +147,25 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   }
   in.unget(c);
 
+  // The name runs to the first layout byte (blank, TAB, CR, LF), which is
+  // consumed.
   std::string& name = *record.name;
-  while ((c = in.get()) != EOF && c != ' ' && c != '\t' && c != '\r' && c != '\n')
-    name.push_back(static_cast<char>(c));
+  for (;;) {
+    std::span<const char> w = in.window();
+    if (w.empty()) {
+      c = EOF;
+      break;
+    }
+    std::size_t n = 0;
+    while (n < w.size() && kLayout[static_cast<unsigned char>(w[n])] == 0) ++n;
+    name.append(w.data(), n);
+    if (n < w.size()) {
+      c = static_cast<unsigned char>(w[n]);
+      in.advance(n + 1);
+      break;
+    }
+    in.advance(n);
+  }
 
   // A name that ends its line has no comment: the next line is sequence.
   if (c != EOF && c != '\n') {
