@@ -25,16 +25,23 @@ std::optional<Finder> shortcutFinder(const Alphabet& alphabet, const std::uint8_
       return std::nullopt;
     case Regex::Shortcut::anyRun:
     case Regex::Shortcut::anyRunOrEmpty: {
-      const bool orEmpty = regex.shortcut() == Regex::Shortcut::anyRunOrEmpty;
-      return Finder([=](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
+      // One capture of 16 bytes: small enough for std::function to hold
+      // without an allocation per record.
+      struct Run {
+        const std::uint8_t* codes;
+        std::uint8_t nul;
+        bool orEmpty;
+      };
+      const Run run{codes, nul, regex.shortcut() == Regex::Shortcut::anyRunOrEmpty};
+      return Finder([run](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
         std::size_t i = from;
-        if (!orEmpty) {
-          while (i < limit && codes[i] == nul) ++i;
+        if (!run.orEmpty) {
+          while (i < limit && run.codes[i] == run.nul) ++i;
           if (i == limit) return false;
         }
-        const void* stop = std::memchr(codes + i, nul, limit - i);
+        const void* stop = std::memchr(run.codes + i, run.nul, limit - i);
         start = i;
-        end = stop == nullptr ? limit : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - codes);
+        end = stop == nullptr ? limit : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - run.codes);
         return true;
       });
     }
