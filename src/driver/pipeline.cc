@@ -102,7 +102,6 @@ struct Run {
     } else {
       for (Sequence& piece : pieces.sequences) held[group].sequences.push_back(std::move(piece));
     }
-    pieces.sequences.clear();
   }
 
   // Runs the stages over a batch of records: one record when streaming, the
@@ -153,6 +152,19 @@ struct Run {
       }
     }
     emit(group, pieces);
+    // Streamed records that became their pieces whole take back the room of
+    // their name, codes and qualities once written, so the next record is
+    // read into it.
+    if (keepsRecords && group == kWhole && group == last && group == first && !options.both) {
+      for (std::size_t i = 0; i < pieces.sequences.size() && i < batch.sequences.size(); ++i) {
+        Sequence& record = batch.sequences[i];
+        Sequence& piece = pieces.sequences[i];
+        record.name.swap(piece.name);
+        record.codes.swap(piece.codes);
+        record.assignment.swap(piece.assignment);
+      }
+    }
+    pieces.sequences.clear();
   }
 
   // After the last record: the later groups' pieces, then the second pass.
