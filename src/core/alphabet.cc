@@ -125,10 +125,12 @@ void setUpAlphabet(Alphabet& alphabet, std::string_view name, UnknownAlphabet on
 }
 
 namespace {
-// Adds `delta` to every byte, 32 at a time through the compiler's vector
-// types (plain loops are not vectorized at -O2), then one at a time.
+// Adds `delta` to every byte, 16 at a time through the compiler's vector
+// types (plain loops are not vectorized at -O2; 16 bytes is the width of the
+// baseline SSE2 registers, wider blocks are emulated through the stack), then
+// the rest as one last block.
 void addToBytes(const void* from, std::size_t n, void* to, std::uint8_t delta) {
-  typedef std::uint8_t Block __attribute__((vector_size(32)));
+  typedef std::uint8_t Block __attribute__((vector_size(16)));
   const auto* src = static_cast<const std::uint8_t*>(from);
   auto* dst = static_cast<std::uint8_t*>(to);
   std::size_t i = 0;
@@ -137,6 +139,15 @@ void addToBytes(const void* from, std::size_t n, void* to, std::uint8_t delta) {
     std::memcpy(&block, src + i, sizeof block);
     block += delta;
     std::memcpy(dst + i, &block, sizeof block);
+  }
+  if (i < n && n >= sizeof(Block)) {
+    // The rest as one last block that ends with the input: the bytes it
+    // does again come out the same, as source and target do not overlap.
+    Block block;
+    std::memcpy(&block, src + n - sizeof(Block), sizeof block);
+    block += delta;
+    std::memcpy(dst + n - sizeof(Block), &block, sizeof block);
+    return;
   }
   for (; i < n; ++i) dst[i] = static_cast<std::uint8_t>(src[i] + delta);
 }

@@ -1,7 +1,9 @@
 // Sequence records and sets of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <deque>
 #include <optional>
 #include <string>
@@ -51,10 +53,60 @@ struct Sequence {
   bool hasCodes() const { return !codes.empty(); }
 };
 
+/// The allocator of a SequenceSet's blocks. A record is larger than the
+/// deque's block size, so each block holds one record, and a set that streams
+/// (a piece added, the set emptied, over and over) would take a block from the
+/// heap and give it back for every piece. The last few blocks given back are
+/// kept, per thread, for the next ones asked for.
+template <class T>
+struct BlockCache {
+  using value_type = T;
+  BlockCache() = default;
+  template <class U>
+  BlockCache(const BlockCache<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    Kept& kept = keptBlocks();
+    if (kept.count != 0 && kept.bytes == n * sizeof(T)) return static_cast<T*>(kept.blocks[--kept.count]);
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t n) noexcept {
+    Kept& kept = keptBlocks();
+    if (kept.count == 0) kept.bytes = n * sizeof(T);
+    if (kept.count < Kept::kMost && kept.bytes == n * sizeof(T)) {
+      kept.blocks[kept.count++] = block;
+      return;
+    }
+    ::operator delete(block);
+  }
+  template <class U>
+  bool operator==(const BlockCache<U>&) const noexcept {
+    return true;  // a block may go back to any cache: all come from the heap
+  }
+
+ private:
+  struct Kept {
+    static constexpr std::size_t kMost = 4;
+    void* blocks[kMost] = {};
+    std::size_t count = 0;
+    std::size_t bytes = 0;  // the size of every kept block
+    Kept() = default;
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    ~Kept() {
+      while (count != 0) ::operator delete(blocks[--count]);
+    }
+  };
+  static Kept& keptBlocks() {
+    thread_local Kept kept;
+    return kept;
+  }
+};
+
 struct SequenceSet {
   // A deque: records never move as the set grows, so a million reads cost no
   // copies of ever larger arrays (and no first touches of their pages).
-  std::deque<Sequence> sequences;
+  std::deque<Sequence, BlockCache<Sequence>> sequences;
 };
 
 /// The symbols of a record as its alphabet spells them ("" without codes).

@@ -64,6 +64,10 @@ struct Run {
   std::array<SequenceSet, kGroups> held{};  // pieces of the later groups, until the input ends
   SequenceSet secondPass{};                // -B: every piece again, reverse-complemented at the end
   std::vector<std::uint8_t> secondPassGroups{};
+  SequenceSet cutPieces{};                 // the pieces of the batch being cut, emptied by emit()
+  // Streaming keeps the record read last, so the next one is read into its
+  // room; the whole-set way drops the records once cut.
+  bool keepsRecords = false;
 
   // Writes a piece, as its protein with --translate. Translation comes last,
   // after any reverse complement; -t pieces are proteins already.
@@ -98,49 +102,69 @@ struct Run {
     } else {
       for (Sequence& piece : pieces.sequences) held[group].sequences.push_back(std::move(piece));
     }
-    pieces.sequences.clear();
   }
 
   // Runs the stages over a batch of records: one record when streaming, the
   // whole input otherwise.
   void cut(SequenceSet& batch) {
-    SequenceSet pieces;
     if (options.removeGaps) removeGaps(batch, 0);
     if (options.checkTranslations)
       for (const Sequence& record : batch.sequences) checkTranslations(record, translation, checked);
     if (present[kWhole]) {
       // When nothing else cuts the records, they become the pieces themselves.
       for (Sequence& record : batch.sequences)
-        pieces.sequences.push_back(last == kWhole ? wholePiece(std::move(record)) : wholePiece(record));
-      finishGroup(kWhole, batch, pieces);
+        cutPieces.sequences.push_back(last == kWhole ? wholePiece(std::move(record)) : wholePiece(record));
+      finishGroup(kWhole, batch, cutPieces);
     }
     if (search) {
-      extractMatches(pieces, batch, patternSearch);
-      finishGroup(kSearch, batch, pieces);
+      extractMatches(cutPieces, batch, patternSearch);
+      finishGroup(kSearch, batch, cutPieces);
     }
     if (assignmentSearch) {
-      extractAssignmentMatches(pieces, batch, *assignmentSearch, assignmentRules);
-      finishGroup(kAssignment, batch, pieces);
+      extractAssignmentMatches(cutPieces, batch, *assignmentSearch, assignmentRules);
+      finishGroup(kAssignment, batch, cutPieces);
     }
     if (featureKeys) {
       selectFeatures(batch, FeatureFilter{featureKeys.get(), qualifiers.get()});
-      extractFeatures(pieces, batch, options.before, options.after);
-      if (options.join) joinSegments(pieces);
-      finishGroup(kFeatures, batch, pieces);
+      extractFeatures(cutPieces, batch, options.before, options.after);
+      if (options.join) joinSegments(cutPieces);
+      finishGroup(kFeatures, batch, cutPieces);
     }
     if (options.translations) {
       selectFeatures(batch, FeatureFilter{cds.get(), qualifiers.get()});
-      extractTranslations(pieces, translationAlphabet, batch);
-      finishGroup(kTranslations, batch, pieces);
+      extractTranslations(cutPieces, translationAlphabet, batch);
+      finishGroup(kTranslations, batch, cutPieces);
     }
   }
 
   void finishGroup(int group, SequenceSet& batch, SequenceSet& pieces) {
     // After the last group nothing reads the records any more. Dropping them
-    // leaves the pieces the only owners of the codes they share with them, so
-    // a reverse complement turns them round in place.
-    if (group == last) batch.sequences.clear();
+    // (or, when streaming, their codes) leaves the pieces the only owners of
+    // the codes they share with them, so a reverse complement turns them
+    // round in place. Without one, a streamed record keeps its codes: once
+    // its pieces are written it owns them again, and the next record is read
+    // into their room.
+    if (group == last) {
+      if (!keepsRecords) {
+        batch.sequences.clear();
+      } else if (options.complement) {
+        for (Sequence& record : batch.sequences) record.codes = Codes{};
+      }
+    }
     emit(group, pieces);
+    // Streamed records that became their pieces whole take back the room of
+    // their name, codes and qualities once written, so the next record is
+    // read into it.
+    if (keepsRecords && group == kWhole && group == last && group == first && !options.both) {
+      for (std::size_t i = 0; i < pieces.sequences.size() && i < batch.sequences.size(); ++i) {
+        Sequence& record = batch.sequences[i];
+        Sequence& piece = pieces.sequences[i];
+        record.name.swap(piece.name);
+        record.codes.swap(piece.codes);
+        record.assignment.swap(piece.assignment);
+      }
+    }
+    pieces.sequences.clear();
   }
 
   // After the last record: the later groups' pieces, then the second pass.
@@ -199,7 +223,10 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   run.patternSearch.regex = run.search.get();
   run.patternSearch.rules = rules;
   run.patternSearch.bothStrands = options.bothStrands;
-  run.patternSearch.handOn = [&run](SequenceSet& pieces) { run.emit(kSearch, pieces); };
+  run.patternSearch.handOn = [&run](SequenceSet& pieces) {
+    run.emit(kSearch, pieces);
+    pieces.sequences.clear();
+  };
   if (options.mismatches && options.searchPattern) {
     run.patternSearch.letters = *options.searchPattern;
     run.patternSearch.mismatches = *options.mismatches;
@@ -248,8 +275,9 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     endProgress(meter);
     run.cut(batch);
   } else {
+    run.keepsRecords = true;
+    batch.sequences.resize(1);
     for (;;) {
-      batch.sequences.resize(1);
       if (!records->next(batch.sequences.front())) break;
       countRecord(meter, batch.sequences.front().length, where);
       run.cut(batch);

@@ -1,6 +1,8 @@
 #include "ops/pattern_search.h"
 
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,16 +25,23 @@ std::optional<Finder> shortcutFinder(const Alphabet& alphabet, const std::uint8_
       return std::nullopt;
     case Regex::Shortcut::anyRun:
     case Regex::Shortcut::anyRunOrEmpty: {
-      const bool orEmpty = regex.shortcut() == Regex::Shortcut::anyRunOrEmpty;
-      return Finder([=](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
+      // One capture of 16 bytes: small enough for std::function to hold
+      // without an allocation per record.
+      struct Run {
+        const std::uint8_t* codes;
+        std::uint8_t nul;
+        bool orEmpty;
+      };
+      const Run run{codes, nul, regex.shortcut() == Regex::Shortcut::anyRunOrEmpty};
+      return Finder([run](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
         std::size_t i = from;
-        if (!orEmpty) {
-          while (i < limit && codes[i] == nul) ++i;
+        if (!run.orEmpty) {
+          while (i < limit && run.codes[i] == run.nul) ++i;
           if (i == limit) return false;
         }
-        const void* stop = std::memchr(codes + i, nul, limit - i);
+        const void* stop = std::memchr(run.codes + i, run.nul, limit - i);
         start = i;
-        end = stop == nullptr ? limit : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - codes);
+        end = stop == nullptr ? limit : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - run.codes);
         return true;
       });
     }
@@ -58,6 +67,8 @@ std::optional<Finder> shortcutFinder(const Alphabet& alphabet, const std::uint8_
   }
   return std::nullopt;
 }
+
+void cutInto(Sequence& piece, const Sequence& source, std::uint32_t from, std::uint32_t to);
 
 enum class Strand { forward, reverse };
 
@@ -109,18 +120,32 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
     };
   }
 
-  walkHits(length, search.rules, find, [&](PieceRange range) {
-    if (strand == Strand::forward) {
-      result.sequences.push_back(cutWrappedPiece(source, range));
+  // What the walk's callback needs, behind one pointer: a callback that
+  // small is held by std::function without an allocation per record.
+  struct Taker {
+    const Sequence& source;
+    Strand strand;
+    std::uint32_t length;
+    SequenceSet& result;
+    PatternSearch& search;
+  } taker{source, strand, length, result, search};
+  walkHits(length, search.rules, find, [t = &taker](PieceRange range) {
+    if (t->strand == Strand::forward) {
+      if (range.from >= 0 && range.to <= t->length && range.from <= range.to) {
+        cutInto(t->result.sequences.emplace_back(), t->source, static_cast<std::uint32_t>(range.from),
+                static_cast<std::uint32_t>(range.to));
+      } else {
+        t->result.sequences.push_back(cutWrappedPiece(t->source, range));
+      }
     } else {
       // A reverse hit is the stretch -C would turn round: cut forward, then
       // turned, so that name, codes and assignment come out as -C makes them.
-      Sequence piece =
-          cutWrappedPiece(source, {std::int64_t{length} - range.to, std::int64_t{length} - range.from});
+      Sequence piece = cutWrappedPiece(t->source,
+                                       {std::int64_t{t->length} - range.to, std::int64_t{t->length} - range.from});
       reverseComplement(piece);
-      result.sequences.push_back(std::move(piece));
+      t->result.sequences.push_back(std::move(piece));
     }
-    if (search.handOn && result.sequences.size() >= search.handOnEvery) search.handOn(result);
+    if (t->search.handOn && t->result.sequences.size() >= t->search.handOnEvery) t->search.handOn(t->result);
   });
 }
 
@@ -186,17 +211,35 @@ void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& re
            });
 }
 
-Sequence cutPiece(const Sequence& source, std::uint32_t from, std::uint32_t to) {
-  Sequence piece;
-  std::string range = std::to_string(static_cast<std::uint64_t>(from) + 1) + "-" + std::to_string(to);
-  piece.name = source.name ? *source.name + "_" + range : range;
+namespace {
+
+// cutPiece() into a piece made empty: the set being cut into holds it already.
+void cutInto(Sequence& piece, const Sequence& source, std::uint32_t from, std::uint32_t to) {
+  // "<name>_<from+1>-<to>", built in place.
+  std::string& name = piece.name.emplace();
+  name.reserve((source.name ? source.name->size() + 1 : 0) + 2 * std::numeric_limits<std::uint32_t>::digits10 + 3);
+  if (source.name) {
+    name.append(*source.name);
+    name.push_back('_');
+  }
+  char digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
+  name.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(from) + 1).ptr);
+  name.push_back('-');
+  name.append(digits, std::to_chars(digits, digits + sizeof digits, to).ptr);
   piece.alphabet = source.alphabet;
   piece.length = to - from;
   // The piece shares its source's bytes until one of them is changed.
   if (source.hasCodes()) piece.codes = source.codes.slice(from, to);
   if (source.assignment) piece.assignment = source.assignment->substr(from, to - from);
   piece.assignmentKind = source.assignmentKind;
-  piece.origin = PieceOrigin{source.name.value_or(""), from, to, false, {}};
+  piece.origin.emplace(PieceOrigin{source.name.value_or(""), from, to, false, {}});
+}
+
+}  // namespace
+
+Sequence cutPiece(const Sequence& source, std::uint32_t from, std::uint32_t to) {
+  Sequence piece;
+  cutInto(piece, source, from, to);
   return piece;
 }
 

@@ -13,12 +13,41 @@ constexpr std::array<std::uint8_t, 256> kLayout = [] {
   return t;
 }();
 
+// True when the n bytes hold a blank, TAB or CR: 16 bytes at a time through
+// the compiler's vector types (the width of the baseline SSE2 registers, so
+// the comparisons stay vector code), then one at a time.
+bool holdsLayout(const unsigned char* p, std::size_t n) {
+  typedef unsigned char Block __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  if (n >= sizeof(Block)) {
+    Block seen{};
+    for (; i + sizeof(Block) <= n; i += sizeof(Block)) {
+      Block b;
+      std::memcpy(&b, p + i, sizeof b);
+      seen |= (Block)((b == ' ') | (b == '\t') | (b == '\r'));
+    }
+    Block tail;
+    std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
+    seen |= (Block)((tail == ' ') | (tail == '\t') | (tail == '\r'));
+    std::uint64_t words[2];
+    std::memcpy(words, &seen, sizeof words);
+    return (words[0] | words[1]) != 0;
+  }
+  bool found = false;
+  for (; i < n; ++i) found |= kLayout[p[i]] != 0;
+  return found;
+}
+
 // Consumes everything up to and including the next '>'; false when the input
 // ends first.
 bool skipToHeader(CharReader& in) {
   for (;;) {
     std::span<const char> w = in.window();
     if (w.empty()) return false;
+    if (w[0] == '>') {  // the common case: the last record's text ended at this header
+      in.advance(1);
+      return true;
+    }
     const void* mark = std::memchr(w.data(), '>', w.size());
     if (mark != nullptr) {
       in.advance(static_cast<const char*>(mark) - w.data() + 1);
@@ -63,19 +92,14 @@ void readSymbols(CharReader& in, const Alphabet& alphabet, Codes& codes) {
     std::size_t old = codes.size();
     codes.resizeUninitialized(old + n);
     std::uint8_t* dst = codes.data() + old;
-    // Line by line: most lines hold no layout byte but their end, and a
-    // straight table loop over them runs several times faster than one that
-    // decides for every byte whether it is a position.
+    // Line by line: most lines hold no layout byte but their end, so each
+    // line is converted whole (vector code for the ascii alphabet) and only
+    // one that does hold a blank, TAB or CR is converted again, byte by byte.
     std::size_t i = 0;
     while (i < n) {
       const void* lf = std::memchr(src + i, '\n', n - i);
       std::size_t lineEnd = lf != nullptr ? static_cast<const unsigned char*>(lf) - src : n;
-      std::uint8_t layout = 0;
-      for (std::size_t k = i; k < lineEnd; ++k) {
-        dst[k - i] = lookup[src[k]];
-        layout |= kLayout[src[k]];
-      }
-      if (layout != 0) {
+      if (holdsLayout(src + i, lineEnd - i)) {
         // Every byte is stored, and the write position only moves past
         // positions, so layout bytes are overwritten by the next symbol.
         std::uint8_t* out = dst;
@@ -86,6 +110,7 @@ void readSymbols(CharReader& in, const Alphabet& alphabet, Codes& codes) {
         }
         dst = out;
       } else {
+        encodeBytes(alphabet, reinterpret_cast<const char*>(src + i), lineEnd - i, dst);
         dst += lineEnd - i;
       }
       i = lineEnd + (lf != nullptr ? 1 : 0);
@@ -99,10 +124,20 @@ void readSymbols(CharReader& in, const Alphabet& alphabet, Codes& codes) {
 }  // namespace
 
 void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  record = Sequence{};
+  // A record read into the one before keeps the room of its name, comment
+  // and codes: reading a million reads allocates nothing per read.
   record.alphabet = &alphabet;
-  record.name.emplace();
-  record.comment.emplace();
+  record.length = 0;
+  record.codes.clear();
+  if (record.name) record.name->clear();
+  else record.name.emplace();
+  if (record.comment) record.comment->clear();
+  else record.comment.emplace();
+  record.assignment.reset();
+  record.features.reset();
+  record.assignmentKind = AssignmentKind::track;
+  record.origin.reset();
+  record.nbrfType.clear();
   if (!skipToHeader(in)) return;
 
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they
@@ -112,9 +147,25 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   }
   in.unget(c);
 
+  // The name runs to the first layout byte (blank, TAB, CR, LF), which is
+  // consumed.
   std::string& name = *record.name;
-  while ((c = in.get()) != EOF && c != ' ' && c != '\t' && c != '\r' && c != '\n')
-    name.push_back(static_cast<char>(c));
+  for (;;) {
+    std::span<const char> w = in.window();
+    if (w.empty()) {
+      c = EOF;
+      break;
+    }
+    std::size_t n = 0;
+    while (n < w.size() && kLayout[static_cast<unsigned char>(w[n])] == 0) ++n;
+    name.append(w.data(), n);
+    if (n < w.size()) {
+      c = static_cast<unsigned char>(w[n]);
+      in.advance(n + 1);
+      break;
+    }
+    in.advance(n);
+  }
 
   // A name that ends its line has no comment: the next line is sequence.
   if (c != EOF && c != '\n') {

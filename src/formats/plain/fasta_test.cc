@@ -95,6 +95,30 @@ TEST(ReadFasta, SequencesLongerThanTheInputBuffer) {
   EXPECT_EQ(symbolsOf(set.sequences[20000]), "GA");
 }
 
+TEST(ReadFasta, LayoutBytesAnywhereInLinesOfAnyLength) {
+  // Lines are checked for layout bytes in blocks; a blank, TAB or CR at any
+  // place of a line shorter than, as long as or longer than a block is
+  // dropped, and a line without one is taken whole.
+  const struct {
+    const char* alphabet;
+    char layout;
+  } kinds[] = {{"ascii", ' '}, {"ascii", '\t'}, {"ascii", '\r'}, {"dna2", ' '}, {"dna2", '\r'}};
+  for (const auto& kind : kinds) {
+    const Alphabet alphabet = alphabetNamed(kind.alphabet);
+    for (std::size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 150u}) {
+      std::string line;
+      for (std::size_t i = 0; i < length; ++i) line.push_back("ACGT"[i % 4]);
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string text = ">r\n" + line.substr(0, at) + kind.layout + line.substr(at) + "\n" + line + "\n";
+        SCOPED_TRACE(kind.alphabet + (" " + std::to_string(length) + " at " + std::to_string(at)));
+        SequenceSet set = read(alphabet, text);
+        ASSERT_EQ(set.sequences.size(), 1u);
+        EXPECT_EQ(symbolsOf(set.sequences[0]), line + line);
+      }
+    }
+  }
+}
+
 TEST(ReadFasta, ASecondReadingAtTheEndAddsNothing) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet set = read(ascii, ">a\nX\n");

@@ -49,6 +49,11 @@ int readCodes(CharReader& in, const Alphabet& alphabet, Codes& codes) {
 }
 
 void putField(CharWriter& out, const std::string& text) {
+  // Most fields hold no TAB, LF or CR: one copy; else a blank for each.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
+    out.write(text);
+    return;
+  }
   for (char c : text) out.put(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
 }
 

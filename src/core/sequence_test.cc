@@ -1,0 +1,60 @@
+#include "core/sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(BlockCache, BlocksGivenBackAreTakenAgain) {
+  // A type of its own, so no other test's blocks are in its cache.
+  struct Slot {
+    char bytes[40];
+  };
+  BlockCache<Slot> cache;
+  Slot* a = cache.allocate(2);
+  Slot* b = cache.allocate(2);
+  EXPECT_NE(a, b);
+  cache.deallocate(a, 2);
+  EXPECT_EQ(cache.allocate(2), a);  // the block just given back
+  cache.deallocate(b, 2);
+  Slot* other = cache.allocate(3);  // another size: not from the cache
+  EXPECT_NE(other, b);
+  EXPECT_EQ(cache.allocate(2), b);
+  cache.deallocate(other, 3);        // the cache is empty: it keeps the other size now
+  cache.deallocate(a, 2);            // and so gives this one to the heap
+  EXPECT_EQ(cache.allocate(3), other);
+  Slot* many[10];
+  for (Slot*& block : many) block = cache.allocate(3);
+  for (Slot* block : many) cache.deallocate(block, 3);  // more than are kept
+  cache.deallocate(other, 3);
+  cache.deallocate(b, 2);
+}
+
+TEST(BlockCache, BlocksOfOtherSizesAndManySetsStayApart) {
+  const struct {
+    const char* description;
+    std::size_t sets;
+    std::size_t records;
+  } cases[] = {
+      {"more sets alive than blocks kept", 10, 3},
+      {"one large set", 1, 1000},
+      {"sets of one record", 50, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    std::deque<SequenceSet> sets(c.sets);
+    for (std::size_t s = 0; s < c.sets; ++s)
+      for (std::size_t r = 0; r < c.records; ++r)
+        sets[s].sequences.emplace_back().name = std::to_string(s) + ":" + std::to_string(r);
+    for (std::size_t s = 0; s < c.sets; ++s) {
+      ASSERT_EQ(sets[s].sequences.size(), c.records);
+      for (std::size_t r = 0; r < c.records; ++r)
+        EXPECT_EQ(sets[s].sequences[r].name, std::to_string(s) + ":" + std::to_string(r));
+    }
+    // Given back in another order than taken.
+    for (std::size_t s = c.sets; s-- > 0;) sets[s].sequences.clear();
+  }
+}
+
+}  // namespace
