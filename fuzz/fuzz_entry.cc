@@ -2,12 +2,15 @@
 // every input the fuzzers once failed on.
 #include "fuzz_entry.h"
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 #include <cstdint>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -114,6 +117,47 @@ std::pair<std::string, int> runOnce(const Options& options, std::string_view tex
 }
 }  // namespace
 
+namespace {
+// The choices of the extension block (see fuzzPipeline). Index 0 of the
+// format and pattern tables keeps what the first ten bytes chose.
+const char* const kMoreReaders[] = {nullptr, "fastq", "gff3", "nbrf", "embl", "gb", "fasta"};
+const char* const kMoreWriters[] = {nullptr, "bed", "gff3", "embl", "fastq", "nbrf", "gb", "fasta"};
+// Letters only (for --mismatches, some longer than a machine word), IUPAC
+// codes and regular expressions.
+const char* const kSearchPatterns[] = {
+    nullptr, "GAATTC", "GANTC", "CCW{2,4}GG", "RYN", "ACGTACGTAC", "NNNN", "gaattc", "[AC]N", "T", "ATG",
+    "ACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTNACGTN"};
+const char* const kQualifierPatterns[] = {"gene", "product", "=\"[a-z]", "", ".+", "locus_tag=\"b", "^x$",
+                                          "pseudo"};
+const char* const kLabels[] = {nullptr, "gene", "locus_tag", "product", "ID", "Name", "note", "x"};
+// Seven codes of the NCBI list and one number that is none (status 1).
+const unsigned kTables[] = {1, 2, 4, 11, 12, 25, 33, 7};
+
+// The file --gff reads: written anew for every input, removed when the
+// process ends.
+const std::string& annotationFile() {
+  static std::string path;
+  if (path.empty()) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp");
+    name += "/seqcut-fuzz-gff-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0) std::abort();
+    close(fd);
+    path = name;
+    std::atexit([] { unlink(annotationFile().c_str()); });
+  }
+  return path;
+}
+
+void writeAnnotationFile(std::string_view text) {
+  std::FILE* file = std::fopen(annotationFile().c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) std::abort();
+  if (std::fclose(file) != 0) std::abort();
+}
+}  // namespace
+
 int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   ThrowOnFailure guard;
   Cursor c{data, size};
@@ -128,6 +172,45 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   const char* featurePattern = kPatterns[c.take() % std::size(kPatterns)];
   options.outputFormat = kWriters[c.take() % std::size(kWriters)];
   std::uint8_t more = c.take();
+  if (more & 2) options.inputFormat = "fastq";
+  if (more & 4) options.outputFormat = "fastq";
+
+  // Bit 8 of the tenth byte: an extension block of six bytes follows with the
+  // search options, formats, genetic code, qualifier, label and --gff; the
+  // --gff text (its length in the last two bytes, little-endian) comes next.
+  // Inputs without that bit mean what they meant before the block existed.
+  std::string_view gffText;
+  bool gff = false;
+  if (more & 8) {
+    const std::uint8_t searchFlags = c.take();
+    const std::uint8_t numbers = c.take();
+    const std::uint8_t formats = c.take();
+    const std::uint8_t patterns = c.take();
+    std::size_t gffLength = c.take();
+    gffLength |= static_cast<std::size_t>(c.take()) << 8;
+    options.iupac = searchFlags & 1;
+    options.bothStrands = searchFlags & 2;
+    if (searchFlags & 4) options.mismatches = numbers & 3;
+    options.circular = searchFlags & 8;
+    options.cutFlanks = searchFlags & 16;
+    if (searchFlags & 32)
+      options.qualifierPattern = kQualifierPatterns[(patterns >> 4) % std::size(kQualifierPatterns)];
+    gff = searchFlags & 64;
+    if (searchFlags & 128) options.table = kTables[(numbers >> 2) % std::size(kTables)];
+    if (const char* label = kLabels[(numbers >> 5) % std::size(kLabels)]) options.label = label;
+    if (const char* reader = kMoreReaders[(formats & 15) % std::size(kMoreReaders)])
+      options.inputFormat = reader;
+    if (const char* writer = kMoreWriters[(formats >> 4) % std::size(kMoreWriters)])
+      options.outputFormat = writer;
+    if (const char* pattern = kSearchPatterns[(patterns & 15) % std::size(kSearchPatterns)])
+      search = pattern;
+    if (gff) {
+      gffLength = std::min(gffLength, c.n);
+      gffText = std::string_view(reinterpret_cast<const char*>(c.p), gffLength);
+      c.p += gffLength;
+      c.n -= gffLength;
+    }
+  }
   std::string_view text(reinterpret_cast<const char*>(c.p), c.n);
 
   options.removeGaps = flags & 1;
@@ -141,9 +224,11 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   options.whole = more & 1;
   options.translate = more & 128;
   options.checkTranslations = more & 64;
-  if (more & 32) options.label = "gene";
-  if (more & 2) options.inputFormat = "fastq";
-  if (more & 4) options.outputFormat = "fastq";
+  if ((more & 32) && !options.label) options.label = "gene";
+  if (gff) {
+    writeAnnotationFile(gffText);
+    options.gffFiles.push_back(annotationFile());
+  }
 
   // The streaming run and the whole-set run must agree byte for byte. A run
   // that fails on a malformed record fails both ways; streaming has written

@@ -8,8 +8,12 @@
 /// of `format`, then writes what was read in every output format.
 int fuzzReader(const char* format, const std::uint8_t* data, std::size_t size);
 
-/// Runs the whole pipeline; the first bytes choose formats, alphabet,
-/// operations, flanks and patterns, the rest is the input.
+/// Runs the whole pipeline twice, streaming and whole-set, and aborts when the
+/// two differ. The first ten bytes choose formats, alphabet, operations,
+/// flanks and patterns; when the tenth asks for it, six more choose the
+/// search options (--iupac, --both-strands, --mismatches, --circular,
+/// --cut-flanks), the newer formats, the genetic code, --qualifier, --label
+/// and --gff, whose text follows them. The rest is the input.
 int fuzzPipeline(const std::uint8_t* data, std::size_t size);
 
 /// Scans the bytes after the fourth as a feature location and puts the
