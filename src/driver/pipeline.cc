@@ -231,6 +231,9 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
                     : std::make_unique<RecordStream>(options.operands, options.inputFormat, alphabet, keys,
                                                      options.shard);
   if (!options.gffFiles.empty()) records->attach(annotation);
+  // The painted line is read only by -a and by the writers that show it.
+  const bool lineRead = options.assignmentPattern || writesAssignment(options.outputFormat);
+  records->setPainting(lineRead ? Painting::drawn : Painting::skipped);
 
   // A line on the terminal while the operands are read (not for an input
   // given in memory).
