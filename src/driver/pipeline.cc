@@ -84,6 +84,7 @@ struct Run {
       labelPiece(piece, *options.label, labels);
     if (options.both) {
       put(piece, group);
+      piece.codes.compact();  // kept to the end: no slice keeps its record alive
       secondPass.sequences.push_back(std::move(piece));
       secondPassGroups.push_back(static_cast<std::uint8_t>(group));
       return;
@@ -96,7 +97,10 @@ struct Run {
     if (group == first) {
       for (Sequence& piece : pieces.sequences) deliver(piece, group);
     } else {
-      for (Sequence& piece : pieces.sequences) held[group].sequences.push_back(std::move(piece));
+      for (Sequence& piece : pieces.sequences) {
+        piece.codes.compact();  // held to the end: no slice keeps its record alive
+        held[group].sequences.push_back(std::move(piece));
+      }
     }
     pieces.sequences.clear();
   }
