@@ -282,7 +282,7 @@ void settle(PendingFeature& pending, Gff3Seqid& entry) {
   if (first.phase >= 0) setCodonStart(pending.qualifiers, first.phase + 1);
   feature.qualifierStart = entry.qualifierText.size();
   feature.qualifierLength = pending.qualifiers.size();
-  entry.qualifierText += pending.qualifiers;
+  entry.qualifierText.append(pending.qualifiers.data(), pending.qualifiers.size());
   pending.qualifiers.clear();
   pending.segments.clear();
 }
@@ -454,11 +454,11 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
   settleAll(pending, annotation);
   annotation.keys = &keys;
   // What the arrays reserved while growing is given back: the annotation is
-  // held for the whole run.
+  // held for the whole run. (The text's room was never touched and costs no
+  // memory; copying it into a smaller block would.)
   for (Gff3Seqid& entry : annotation.seqids) {
     entry.features.shrink_to_fit();
     entry.segments.shrink_to_fit();
-    entry.qualifierText.shrink_to_fit();
   }
 }
 
@@ -479,7 +479,7 @@ bool attachFeatures(Sequence& record, Gff3Annotation& annotation) {
     feature.mixedStrands = held.mixedStrands;
     const auto first = entry.segments.begin() + static_cast<std::ptrdiff_t>(held.firstSegment);
     feature.segments.assign(first, first + held.segmentCount);
-    feature.qualifiers.emplace(entry.qualifierText, held.qualifierStart, held.qualifierLength);
+    feature.qualifiers.emplace(entry.qualifierText.view().substr(held.qualifierStart, held.qualifierLength));
   }
   return true;
 }
