@@ -98,6 +98,16 @@ ByteVector ByteVector::slice(size_type from, size_type to) const noexcept {
   return part;
 }
 
+void ByteVector::compact() {
+  if (block_ == nullptr || block_->bytes / 2 <= size_) return;
+  if (size_ == 0) {
+    release();
+    return;
+  }
+  ByteVector own(data_, data_ + size_);
+  swap(own);
+}
+
 void ByteVector::grow(size_type need) {
   size_type capacity = std::max(need, capacity_ < 64 ? size_type{64} : capacity_ * 2);
   reallocate(capacity);

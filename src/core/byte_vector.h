@@ -68,6 +68,11 @@ class ByteVector {
   /// True when another array shares these bytes (writing would copy them first).
   bool shared() const noexcept { return !isOwner(); }
 
+  /// Moves the bytes into storage of their own size when the storage they
+  /// lie in is more than twice as large: a short slice kept long after the
+  /// chromosome it was cut from then no longer keeps that chromosome alive.
+  void compact();
+
   size_type size() const noexcept { return size_; }
   size_type capacity() const noexcept { return isOwner() ? capacity_ : size_; }
   bool empty() const noexcept { return size_ == 0; }

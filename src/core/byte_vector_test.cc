@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,6 +90,44 @@ TEST(ByteVector, CopiesAndSlicesShareUntilOneSideChanges) {
     ByteVector self = ca.slice(0, 0);
     EXPECT_TRUE(self.empty());
   }
+}
+
+TEST(ByteVector, CompactLetsGoOfStorageMuchLargerThanItsBytes) {
+  struct Case {
+    const char* description;
+    std::size_t source;  // bytes of the array the slice is cut from
+    std::size_t from, to;
+    bool moves;          // the slice takes storage of its own
+  };
+  const Case cases[] = {
+      {"short slice of a mapped array", std::size_t{5} << 20, 100, 110, true},
+      {"short slice of a malloc'd array", 1000, 10, 20, true},
+      {"slice of most of the array", 1000, 0, 900, false},
+      {"the whole array", 1000, 0, 1000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    ByteVector source(c.source, 'a');
+    source[c.from] = 'b';
+    const ByteVector& cs = source;
+    ByteVector part = cs.slice(c.from, c.to);
+    const std::uint8_t* before = std::as_const(part).data();
+    part.compact();
+    EXPECT_EQ(std::as_const(part).data() != before, c.moves);
+    EXPECT_EQ(part.shared(), !c.moves);
+    EXPECT_EQ(source.shared(), !c.moves);
+    ASSERT_EQ(part.size(), c.to - c.from);
+    EXPECT_EQ(std::as_const(part)[0], 'b');
+    EXPECT_EQ(std::as_const(part)[part.size() - 1], 'a');
+  }
+  ByteVector shrunk(std::size_t{5} << 20, 'c');
+  shrunk.resize(10);
+  shrunk.compact();
+  EXPECT_LT(shrunk.capacity(), std::size_t{1} << 20);
+  EXPECT_EQ(shrunk.view(), "cccccccccc");
+  ByteVector empty;
+  empty.compact();
+  EXPECT_TRUE(empty.empty());
 }
 
 TEST(ByteVector, AssignAndInsertFromItsOwnBytes) {

@@ -252,7 +252,8 @@ bool RecordStream::readFromCurrent(Sequence& record) {
     if (reader_->dropsTrailingEmpty && record.length == 0 && operand.in->eof()) return false;
     operand.gaveRecords = true;
     const bool annotated = annotation_ != nullptr && attachFeatures(record, *annotation_);
-    if (annotated || reader_->followUp == FollowUp::paint) paintFeatures(record);
+    if ((annotated || reader_->followUp == FollowUp::paint) && painting_ == Painting::drawn)
+      paintFeatures(record);
     return true;
   }
   if (!operand.fastq.error.empty()) {

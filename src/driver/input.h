@@ -20,6 +20,11 @@ bool isInputFormat(std::string_view format);
 /// Every name that selects a reader, in table order.
 std::vector<std::string_view> inputFormatNames();
 
+/// Whether annotated records get the assignment line drawn from their
+/// features. On a chromosome the line is as large as its codes, so a run that
+/// neither searches nor writes it leaves it undrawn.
+enum class Painting { drawn, skipped };
+
 /// The records of a run, in the order of the operands. Every operand is
 /// opened when the stream is made, so one that cannot be opened ends the
 /// process ("Cannot open", status 2) before anything is written. A read
@@ -57,6 +62,9 @@ class RecordStream {
   /// whatever its format. The annotation must outlive the stream.
   void attach(Gff3Annotation& annotation);
 
+  /// Whether the records read from now on are painted (drawn unless told).
+  void setPainting(Painting painting) { painting_ = painting; }
+
   /// How much of the operands has been read; the total where every
   /// operand's size is known.
   InputPosition position() const;
@@ -75,6 +83,7 @@ class RecordStream {
   const Alphabet& alphabet_;
   FeatureKeyTable& keys_;
   Gff3Annotation* annotation_ = nullptr;  // --gff: features attached by record name
+  Painting painting_ = Painting::drawn;
   std::optional<Shard> shard_;
   std::string formatName_;
   std::uint64_t number_ = 0;               // raw and free records numbered across operands

@@ -1,5 +1,8 @@
 #include "driver/output.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/alphabet.h"
 #include "formats/alignment/column.h"
 #include "formats/alignment/consensus.h"
@@ -116,6 +119,16 @@ const WriterEntry* findWriter(std::string_view format) {
 }  // namespace
 
 bool isOutputFormat(std::string_view format) { return findWriter(format) != nullptr; }
+
+bool writesAssignment(std::string_view format) {
+  using Write = void (*)(const Sequence&, State&);
+  static constexpr Write kShowLine[] = {writeColumnsOf, writeFastqOf, writeHowOf, writeLabOf,
+                                        writePirOf,     writeSkewsOf, writeSparseOf, writeSsaOf,
+                                        writeSsaiOf,    writeTabOf};
+  const WriterEntry* entry = findWriter(format);
+  return entry != nullptr && std::find(std::begin(kShowLine), std::end(kShowLine), entry->write) !=
+                                 std::end(kShowLine);
+}
 
 std::vector<std::string_view> outputFormatNames() {
   std::vector<std::string_view> names;

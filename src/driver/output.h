@@ -13,6 +13,9 @@
 bool isOutputFormat(std::string_view format);
 /// Every name that selects a writer, in table order.
 std::vector<std::string_view> outputFormatNames();
+/// True when the format's writer shows the assignment line of its pieces
+/// (as a track, column or quality line); false for an unknown name.
+bool writesAssignment(std::string_view format);
 
 /// Takes the pieces of a run one at a time. Formats that write each record on
 /// its own write it at once; those that need the whole result (PHYLIP's

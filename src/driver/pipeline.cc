@@ -88,6 +88,7 @@ struct Run {
       labelPiece(piece, *options.label, labels);
     if (options.both) {
       put(piece, group);
+      piece.codes.compact();  // kept to the end: no slice keeps its record alive
       secondPass.sequences.push_back(std::move(piece));
       secondPassGroups.push_back(static_cast<std::uint8_t>(group));
       return;
@@ -100,7 +101,10 @@ struct Run {
     if (group == first) {
       for (Sequence& piece : pieces.sequences) deliver(piece, group);
     } else {
-      for (Sequence& piece : pieces.sequences) held[group].sequences.push_back(std::move(piece));
+      for (Sequence& piece : pieces.sequences) {
+        piece.codes.compact();  // held to the end: no slice keeps its record alive
+        held[group].sequences.push_back(std::move(piece));
+      }
     }
   }
 
@@ -259,6 +263,9 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
                     : std::make_unique<RecordStream>(options.operands, options.inputFormat, alphabet, keys,
                                                      options.shard);
   if (!options.gffFiles.empty()) records->attach(annotation);
+  // The painted line is read only by -a and by the writers that show it.
+  const bool lineRead = options.assignmentPattern || writesAssignment(options.outputFormat);
+  records->setPainting(lineRead ? Painting::drawn : Painting::skipped);
 
   // A line on the terminal while the operands are read (not for an input
   // given in memory).

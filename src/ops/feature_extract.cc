@@ -20,7 +20,11 @@ void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stret
   std::uint64_t length = 0;
   for (int i = 0; i < count; ++i) length += stretches[i].to - stretches[i].from;
   piece.length = static_cast<std::uint32_t>(length);
-  if (source.hasCodes()) {
+  if (source.hasCodes() && count == 1) {
+    // One stretch: the piece shares the source's codes until either changes.
+    std::uint64_t to = std::min<std::uint64_t>(stretches[0].to, source.codes.size());
+    piece.codes = source.codes.slice(std::min(stretches[0].from, to), to);
+  } else if (source.hasCodes()) {
     piece.codes.reserve(length);
     for (int i = 0; i < count; ++i) {
       // The codes may be fewer than the length claims; never read past them.

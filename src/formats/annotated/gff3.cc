@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "core/diag.h"
@@ -44,11 +45,14 @@ int hexValue(char c) {
   return -1;
 }
 
-// GFF3's percent escapes decoded; a '%' not followed by two hex digits stays.
-std::string percentDecoded(std::string_view text) {
-  if (text.find('%') == std::string_view::npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
+// GFF3's percent escapes decoded into `out` (replacing what it held); a '%'
+// not followed by two hex digits stays.
+void percentDecode(std::string_view text, std::string& out) {
+  out.clear();
+  if (text.find('%') == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
         hexValue(text[i + 2]) >= 0) {
@@ -58,6 +62,11 @@ std::string percentDecoded(std::string_view text) {
       out.push_back(text[i]);
     }
   }
+}
+
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  percentDecode(text, out);
   return out;
 }
 
@@ -110,43 +119,76 @@ std::string_view trimmedSpaces(std::string_view text) {
   return text;
 }
 
-// The ninth column: tag=value,value;... One qualifier per value; a tag
-// without '=' is a flag, as is a GenBank flag qualifier with the value true.
-std::vector<Qualifier> parseAttributes(std::string_view column) {
-  std::vector<Qualifier> qualifiers;
-  if (column == ".") return qualifiers;
-  for (std::string_view part : split(column, ';')) {
-    part = trimmedSpaces(part);
-    if (part.empty()) continue;
-    const std::size_t equals = part.find('=');
-    if (equals == std::string_view::npos) {
-      qualifiers.push_back({percentDecoded(part), std::nullopt});
-      continue;
-    }
-    std::string tag = percentDecoded(part.substr(0, equals));
-    const bool flag = listed(kFlagQualifiers, tag);
-    for (std::string_view value : split(part.substr(equals + 1), ',')) {
-      if (flag && value == "true") {
-        qualifiers.push_back({tag, std::nullopt});
-      } else {
-        qualifiers.push_back({tag, percentDecoded(value)});
-      }
-    }
+// The qualifiers of one line. The buffers are kept from line to line, so a
+// file of a million lines costs no allocation per line.
+struct LineQualifiers {
+  std::vector<Qualifier> items;  // the first `count` are the line's
+  std::size_t count = 0;
+  std::string tag;               // the decoded tag of the attribute at hand
+
+  Qualifier& add() {
+    if (count == items.size()) items.emplace_back();
+    return items[count++];
   }
-  return qualifiers;
+  const Qualifier* begin() const { return items.data(); }
+  const Qualifier* end() const { return items.data() + count; }
+};
+
+// Calls `take` with each part of the text between separators, in order.
+template <class Take>
+void forEachPart(std::string_view text, char separator, Take take) {
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(separator, from);
+    if (at == std::string_view::npos) {
+      take(text.substr(from));
+      return;
+    }
+    take(text.substr(from, at - from));
+    from = at + 1;
+  }
 }
 
-const std::string* firstValue(const std::vector<Qualifier>& qualifiers, std::string_view tag) {
+// The ninth column: tag=value,value;... One qualifier per value; a tag
+// without '=' is a flag, as is a GenBank flag qualifier with the value true.
+void parseAttributes(std::string_view column, LineQualifiers& qualifiers) {
+  qualifiers.count = 0;
+  if (column == ".") return;
+  forEachPart(column, ';', [&](std::string_view part) {
+    part = trimmedSpaces(part);
+    if (part.empty()) return;
+    const std::size_t equals = part.find('=');
+    if (equals == std::string_view::npos) {
+      Qualifier& flag = qualifiers.add();
+      percentDecode(part, flag.tag);
+      flag.value.reset();
+      return;
+    }
+    percentDecode(part.substr(0, equals), qualifiers.tag);
+    const bool flag = listed(kFlagQualifiers, qualifiers.tag);
+    forEachPart(part.substr(equals + 1), ',', [&](std::string_view value) {
+      Qualifier& qualifier = qualifiers.add();
+      qualifier.tag = qualifiers.tag;
+      if (flag && value == "true") {
+        qualifier.value.reset();
+      } else {
+        if (!qualifier.value) qualifier.value.emplace();
+        percentDecode(value, *qualifier.value);
+      }
+    });
+  });
+}
+
+template <class Qualifiers>
+const std::string* firstValue(const Qualifiers& qualifiers, std::string_view tag) {
   for (const Qualifier& qualifier : qualifiers)
     if (qualifier.tag == tag && qualifier.value) return &*qualifier.value;
   return nullptr;
 }
 
-// The qualifier lines of the GenBank feature table, joined by '\n'.
-std::string qualifierText(const std::vector<Qualifier>& qualifiers) {
-  std::string text;
+// Appends the qualifier lines of the GenBank feature table, joined by '\n'.
+void appendQualifierText(const LineQualifiers& qualifiers, std::string& text) {
   for (const Qualifier& qualifier : qualifiers) {
-    if (&qualifier != &qualifiers.front()) text.push_back('\n');
+    if (&qualifier != qualifiers.begin()) text.push_back('\n');
     text.push_back('/');
     text += qualifier.tag;
     if (!qualifier.value) continue;
@@ -156,13 +198,20 @@ std::string qualifierText(const std::vector<Qualifier>& qualifiers) {
       continue;
     }
     text.push_back('"');
-    for (char c : *qualifier.value) {
-      if (c == '"') text.push_back('"');  // a quote inside is doubled
-      text.push_back(c);
+    const std::string& value = *qualifier.value;
+    for (std::size_t from = 0;;) {
+      // A quote inside is doubled.
+      const std::size_t quote = value.find('"', from);
+      if (quote == std::string::npos) {
+        text.append(value, from);
+        break;
+      }
+      text.append(value, from, quote + 1 - from);
+      text.push_back('"');
+      from = quote + 1;
     }
     text.push_back('"');
   }
-  return text;
 }
 
 // A position column: decimal digits, 1 to 2^32 - 1.
@@ -209,12 +258,14 @@ void setCodonStart(std::string& text, int codonStart) {
 }
 
 // Settles strand, segment order and codon start, and stores the feature.
+// The pending feature's buffers are left empty but keep their room.
 void settle(PendingFeature& pending, Gff3Seqid& entry) {
-  std::stable_sort(pending.segments.begin(), pending.segments.end(),
-                   [](const PendingSegment& a, const PendingSegment& b) {
-                     return a.segment.start != b.segment.start ? a.segment.start < b.segment.start
-                                                               : a.segment.end < b.segment.end;
-                   });
+  if (pending.segments.size() > 1)
+    std::stable_sort(pending.segments.begin(), pending.segments.end(),
+                     [](const PendingSegment& a, const PendingSegment& b) {
+                       return a.segment.start != b.segment.start ? a.segment.start < b.segment.start
+                                                                 : a.segment.end < b.segment.end;
+                     });
   Gff3Feature& feature = entry.features[pending.index];
   feature.strand = pending.firstStrand;
   feature.mixedStrands = false;
@@ -231,9 +282,35 @@ void settle(PendingFeature& pending, Gff3Seqid& entry) {
   if (first.phase >= 0) setCodonStart(pending.qualifiers, first.phase + 1);
   feature.qualifierStart = entry.qualifierText.size();
   feature.qualifierLength = pending.qualifiers.size();
-  entry.qualifierText += pending.qualifiers;
-  pending.qualifiers = {};
-  pending.segments = {};
+  entry.qualifierText.append(pending.qualifiers.data(), pending.qualifiers.size());
+  pending.qualifiers.clear();
+  pending.segments.clear();
+}
+
+// Settles every pending feature and gives back their buffers.
+void settleAll(std::vector<PendingFeature>& pending, Gff3Annotation& annotation) {
+  for (PendingFeature& feature : pending) {
+    settle(feature, annotation.seqids[feature.seqid]);
+    feature = PendingFeature{};
+  }
+  pending.clear();
+}
+
+// The next line of the input without its line end: a view into the reader's
+// buffer when the line lies there whole (valid until the reader is next
+// used), else the line gathered in `spill`.
+std::string_view nextLine(CharReader& in, std::string& spill) {
+  std::span<const char> w = in.window();
+  if (!w.empty()) {
+    if (const void* newline = std::memchr(w.data(), '\n', w.size())) {
+      const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(newline) - w.data());
+      in.advance(n + 1);
+      return {w.data(), n};
+    }
+  }
+  spill.clear();
+  readRestOfLine(in, spill);
+  return spill;
 }
 
 std::size_t seqidIndex(Gff3Annotation& annotation, std::string name) {
@@ -292,25 +369,26 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
   std::size_t lastSeqid = 0;
   std::unordered_map<std::string, std::size_t> groups;  // ID or CDS Parent -> pending
   std::vector<PendingFeature> pending;
-  std::string line;
+  PendingFeature single;     // a line that is a feature on its own, settled at once
+  LineQualifiers qualifiers;
+  std::string group;
+  std::string spill;         // a line that the reader's buffer does not hold whole
   std::uint64_t number = 0;
 
   while (in.peek() != EOF && in.peek() != '>') {
-    line.clear();
-    readRestOfLine(in, line);
+    std::string_view line = nextLine(in, spill);
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.starts_with("##FASTA")) break;
     if (line == "###") {
       // Every feature before this line is complete: later lines cannot
       // add to it, so it is stored now instead of held to the end.
-      for (PendingFeature& feature : pending) settle(feature, annotation.seqids[feature.seqid]);
-      pending.clear();
+      settleAll(pending, annotation);
       groups.clear();
       continue;
     }
     if (line.empty() || line[0] == '#' ||
-        line.find_first_not_of(" \t") == std::string::npos)
+        line.find_first_not_of(" \t") == std::string_view::npos)
       continue;
 
     ParsedLine parsed;
@@ -328,19 +406,20 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
     const std::size_t seqid = lastSeqid;
     Gff3Seqid& entry = annotation.seqids[seqid];
     ++entry.lines;
-    std::vector<Qualifier> qualifiers = parseAttributes(parsed.columns[8]);
+    parseAttributes(parsed.columns[8], qualifiers);
     const std::string_view type = parsed.columns[2];
 
     // Lines of one feature: the same ID, or CDS lines without an ID under
     // the same Parent. The seqid is part of the group.
-    std::string group;
+    group.clear();
     if (const std::string* id = firstValue(qualifiers, "ID")) {
-      group = entry.name + '\t' + 'I' + *id;
+      group.append(entry.name).append("\tI").append(*id);
     } else if (type == "CDS") {
-      std::string parents;
-      for (const Qualifier& q : qualifiers)
-        if (q.tag == "Parent" && q.value) parents += *q.value + ',';
-      if (!parents.empty()) group = entry.name + '\t' + 'P' + parents;
+      for (const Qualifier& q : qualifiers) {
+        if (q.tag != "Parent" || !q.value) continue;
+        if (group.empty()) group.append(entry.name).append("\tP");
+        group.append(*q.value).push_back(',');
+      }
     }
 
     Segment segment{parsed.start, parsed.end, parsed.strand};
@@ -359,28 +438,27 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
       cached = keyOf.insert(keyOf.end(), {std::string(type), addFeatureKey(keys, percentDecoded(type))});
     entry.features.emplace_back().key = cached->second;
 
-    PendingFeature next;
+    PendingFeature& next = group.empty() ? single : pending.emplace_back();
     next.seqid = seqid;
     next.index = entry.features.size() - 1;
     next.firstStrand = parsed.strand;
     next.segments.push_back({segment, parsed.phase});
-    next.qualifiers = qualifierText(qualifiers);
+    appendQualifierText(qualifiers, next.qualifiers);
     if (group.empty()) {
       settle(next, entry);
     } else {
-      groups.emplace(std::move(group), pending.size());
-      pending.push_back(std::move(next));
+      groups.emplace(group, pending.size() - 1);
     }
   }
 
-  for (PendingFeature& feature : pending) settle(feature, annotation.seqids[feature.seqid]);
+  settleAll(pending, annotation);
   annotation.keys = &keys;
   // What the arrays reserved while growing is given back: the annotation is
-  // held for the whole run.
+  // held for the whole run. (The text's room was never touched and costs no
+  // memory; copying it into a smaller block would.)
   for (Gff3Seqid& entry : annotation.seqids) {
     entry.features.shrink_to_fit();
     entry.segments.shrink_to_fit();
-    entry.qualifierText.shrink_to_fit();
   }
 }
 
@@ -401,7 +479,7 @@ bool attachFeatures(Sequence& record, Gff3Annotation& annotation) {
     feature.mixedStrands = held.mixedStrands;
     const auto first = entry.segments.begin() + static_cast<std::ptrdiff_t>(held.firstSegment);
     feature.segments.assign(first, first + held.segmentCount);
-    feature.qualifiers.emplace(entry.qualifierText, held.qualifierStart, held.qualifierLength);
+    feature.qualifiers.emplace(entry.qualifierText.view().substr(held.qualifierStart, held.qualifierLength));
   }
   return true;
 }

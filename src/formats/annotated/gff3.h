@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/char_reader.h"
+#include "core/byte_vector.h"
 #include "core/char_writer.h"
 #include "core/sequence.h"
 #include "formats/annotated/feature_keys.h"
@@ -32,7 +33,9 @@ struct Gff3Seqid {
   std::string name;
   std::vector<Gff3Feature> features;  // in the order of each feature's first line
   std::vector<Segment> segments;
-  std::string qualifierText;          // the features' qualifier texts, one after another
+  // The features' qualifier texts, one after another. It grows by moving its
+  // pages rather than copying them, and its unused room is never touched.
+  ByteVector qualifierText;
   std::uint64_t lines = 0;            // feature lines read for this name
   bool attached = false;              // some record of this name has taken the features
 };

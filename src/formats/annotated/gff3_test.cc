@@ -122,6 +122,45 @@ TEST(ReadGff3Annotation, LinesBecomeFeatures) {
   }
 }
 
+TEST(ReadGff3Annotation, LinesAcrossTheReadersChunksOfAFile) {
+  // From a file the reader takes chunks: lines that a chunk splits, and
+  // lines longer than a chunk, read as whole lines.
+  std::string text;
+  const std::string longNote(300000, 'n');
+  for (int i = 0; i < 3000; ++i) {
+    const std::string at = std::to_string(10 * i + 1);
+    text += "s1\tt\texon\t" + at + "\t" + at + "\t.\t+\t.\tParent=T" + std::to_string(i);
+    if (i % 1000 == 7) text += ";note=" + longNote;
+    text += i % 2 == 0 ? "\r\n" : "\n";
+  }
+  FILE* file = tmpfile();
+  ASSERT_NE(file, nullptr);
+  fwrite(text.data(), 1, text.size(), file);
+  fflush(file);
+  rewind(file);
+  Annotation a;
+  {
+    CharReader in(fileno(file));
+    testing::internal::CaptureStderr();
+    readGff3Annotation(a.annotation, a.keys, in, "a.gff3");
+    a.errors = testing::internal::GetCapturedStderr();
+  }
+  fclose(file);
+  EXPECT_EQ(a.errors, "");
+  Sequence record;
+  record.name = "s1";
+  ASSERT_TRUE(attachFeatures(record, a.annotation));
+  const std::vector<Feature>& items = record.features->items;
+  ASSERT_EQ(items.size(), 3000u);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(items[i].segments.size(), 1u);
+    ASSERT_EQ(items[i].segments[0].start, static_cast<std::uint32_t>(10 * i)) << i;
+    std::string want = "/Parent=\"T" + std::to_string(i) + "\"";
+    if (i % 1000 == 7) want += "\n/note=\"" + longNote + "\"";
+    ASSERT_EQ(items[i].qualifiers, want) << i;
+  }
+}
+
 TEST(ReadGff3Annotation, MalformedLinesWarnOnceAndAreSkipped) {
   const struct {
     const char* what;
