@@ -11,117 +11,11 @@
 #include "driver/format_guess.h"
 #include "driver/shard.h"
 #include "driver/source.h"
-#include "formats/alignment/how_lab.h"
-#include "formats/alignment/ssa.h"
-#include "formats/annotated/embl.h"
-#include "formats/annotated/genbank.h"
+#include "driver/formats.h"
 #include "formats/annotated/gff3.h"
 #include "formats/annotated/paint.h"
-#include "formats/plain/fasta.h"
-#include "formats/plain/fastq.h"
-#include "formats/plain/nbrf.h"
-#include "formats/plain/pir.h"
-#include "formats/plain/raw_free.h"
-#include "formats/plain/tab.h"
-
-// What a format does with each record after its reader.
-enum class FollowUp { none, paint, number };
-
-struct ReadContext {
-  const Alphabet& alphabet;
-  FeatureKeyTable* keys;
-  CharReader& in;
-  FastqContext& fastq;  // the operand's line count and first fault, for FASTQ
-  Gff3Input& gff3;  // the annotation a GFF3 input holds while its records stream
-};
-
-// One row per format name: `read` fills the record and returns false when the
-// input held no further record.
-struct ReaderEntry {
-  std::string_view name;
-  bool (*read)(ReadContext&, Sequence&);
-  FollowUp followUp;
-  bool dropsTrailingEmpty;  // a record of no positions that ends the input is no record
-};
 
 namespace {
-
-// Readers that take every record until the input ends.
-template <void (*Read)(Sequence&, const Alphabet&, CharReader&)>
-bool readEach(ReadContext& c, Sequence& record) {
-  if (c.in.eof()) return false;
-  Read(record, c.alphabet, c.in);
-  return true;
-}
-
-// Flat files: text after the last record that names no entry is no record.
-template <void (*Read)(Sequence&, const Alphabet&, const FeatureKeyTable*, CharReader&)>
-bool readNamed(ReadContext& c, Sequence& record) {
-  while (!c.in.eof()) {
-    Read(record, c.alphabet, c.keys, c.in);
-    if (record.name) return true;
-  }
-  return false;
-}
-
-template <int Track>
-bool readSsaTrack(ReadContext& c, Sequence& record) {
-  if (c.in.eof()) return false;
-  readSsa(record, c.alphabet, c.in, Track);
-  return true;
-}
-
-// False at the end of the input, and on a malformed record with the fault in
-// c.fastq.error.
-bool readFastqRecord(ReadContext& c, Sequence& record) {
-  return readFastq(record, c.alphabet, c.in, c.fastq);
-}
-bool readNbrfRecord(ReadContext& c, Sequence& record) { return readNbrf(record, c.alphabet, c.in); }
-bool readGff3Record(ReadContext& c, Sequence& record) {
-  return readGff3(record, c.alphabet, *c.keys, c.in, c.gff3);
-}
-
-bool readHowRecord(ReadContext& c, Sequence& record) {
-  if (c.in.eof()) return false;
-  readHow(record, c.alphabet, c.in);
-  skipHowWhite(c.in);
-  return true;
-}
-
-// Names are compared without regard to case, in this order; the first match wins.
-const ReaderEntry kReaders[] = {
-    {"embl", readNamed<readEmbl>, FollowUp::paint, false},
-    {"fsa", readEach<readFasta>, FollowUp::none, false},
-    {"fasta", readEach<readFasta>, FollowUp::none, false},
-    {"fastq", readFastqRecord, FollowUp::none, false},
-    {"fq", readFastqRecord, FollowUp::none, false},
-    {"free", readEach<readFree>, FollowUp::number, false},
-    {"how", readHowRecord, FollowUp::none, false},
-    {"gb", readNamed<readGenbank>, FollowUp::paint, false},
-    {"genbank", readNamed<readGenbank>, FollowUp::paint, false},
-    {"gff", readGff3Record, FollowUp::paint, false},
-    {"gff3", readGff3Record, FollowUp::paint, false},
-    {"nbrf", readNbrfRecord, FollowUp::none, false},
-    {"pir", readEach<readPir>, FollowUp::none, false},
-    {"raw", readEach<readRaw>, FollowUp::number, true},
-    {"ssa", readSsaTrack<1>, FollowUp::none, false},
-    {"ssa1", readSsaTrack<1>, FollowUp::none, false},
-    {"ssa2", readSsaTrack<2>, FollowUp::none, false},
-    {"ssa3", readSsaTrack<3>, FollowUp::none, false},
-    {"ssa4", readSsaTrack<4>, FollowUp::none, false},
-    {"ssa5", readSsaTrack<5>, FollowUp::none, false},
-    {"ssa6", readSsaTrack<6>, FollowUp::none, false},
-    {"ssa7", readSsaTrack<7>, FollowUp::none, false},
-    {"ssa8", readSsaTrack<8>, FollowUp::none, false},
-    {"ssa9", readSsaTrack<9>, FollowUp::none, false},
-    {"tab", readEach<readTab>, FollowUp::none, true},
-};
-
-const ReaderEntry* findReader(std::string_view format) {
-  for (const ReaderEntry& entry : kReaders)
-    if (equalsIgnoreCase(entry.name, format)) return &entry;
-  return nullptr;
-}
 
 bool isStandardInput(const std::string& operand) { return operand.empty() || operand == "-"; }
 
@@ -138,13 +32,9 @@ void allowOpenFiles(std::size_t count) {
 
 }  // namespace
 
-bool isInputFormat(std::string_view format) { return findReader(format) != nullptr; }
+bool isInputFormat(std::string_view format) { return findReader(format).has_value(); }
 
-std::vector<std::string_view> inputFormatNames() {
-  std::vector<std::string_view> names;
-  for (const ReaderEntry& entry : kReaders) names.push_back(entry.name);
-  return names;
-}
+std::vector<std::string_view> inputFormatNames() { return formatNames(Direction::input); }
 
 struct RecordStream::Operand {
   std::string name;                      // as given ("-" for standard input)
@@ -176,7 +66,11 @@ struct RecordStream::Operand {
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
                            const Alphabet& alphabet, FeatureKeyTable& keys,
                            std::optional<Shard> shard)
-    : reader_(findReader(format)), alphabet_(alphabet), keys_(keys), shard_(shard), formatName_(format) {
+    : alphabet_(alphabet), keys_(keys), shard_(shard), formatName_(format) {
+  if (std::optional<Found<ReaderEntry>> found = findReader(format)) {
+    reader_ = found->entry;
+    readerName_ = found->name;
+  }
   if (keys_.empty()) setUpFeatureKeys(keys_, format);
   if (shard_ && reader_ != nullptr && !recordStartOf(format))
     fail(1, "--shard needs FASTA, FASTQ, tab or GenBank input\n");
@@ -201,7 +95,11 @@ RecordStream::RecordStream(const std::vector<std::string>& operands, std::string
 
 RecordStream::RecordStream(CharReader& in, std::string_view format, const Alphabet& alphabet,
                            FeatureKeyTable& keys)
-    : reader_(findReader(format)), alphabet_(alphabet), keys_(keys) {
+    : alphabet_(alphabet), keys_(keys) {
+  if (std::optional<Found<ReaderEntry>> found = findReader(format)) {
+    reader_ = found->entry;
+    readerName_ = found->name;
+  }
   if (keys_.empty()) setUpFeatureKeys(keys_, format);
   auto operand = std::make_unique<Operand>();
   operand->setName("-");
@@ -236,7 +134,7 @@ void RecordStream::finishCurrent() {
   if (operand.firstLine) {
     OperandLook look{operand.name, *operand.firstLine,
                      operand.gaveRecords ? RecordsRead::some : RecordsRead::none};
-    if (std::optional<std::string> text = formatGuessWarning(reader_->name, look))
+    if (std::optional<std::string> text = formatGuessWarning(readerName_, look))
       warn("readInput", "%s", text->c_str());
   }
   ++current_;
@@ -247,9 +145,9 @@ bool RecordStream::readFromCurrent(Sequence& record) {
   Operand& operand = *operands_[current_];
   if (operand.emptyShard) return false;
   if (!operand.firstLine) operand.lookAtStart();
-  ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3};
+  ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3, readerName_};
   while (reader_->read(context, record)) {
-    if (reader_->dropsTrailingEmpty && record.length == 0 && operand.in->eof()) return false;
+    if (reader_->trailingEmpty == TrailingEmpty::dropped && record.length == 0 && operand.in->eof()) return false;
     operand.gaveRecords = true;
     const bool annotated = annotation_ != nullptr && attachFeatures(record, *annotation_);
     if ((annotated || reader_->followUp == FollowUp::paint) && painting_ == Painting::drawn)
@@ -284,7 +182,7 @@ bool RecordStream::next(Sequence& record) {
       // Standard input once more adds no record, and takes back the last
       // record read when it has no positions, as a tab or raw input that
       // ends on a line end does with its own last record.
-      if (reader_->dropsTrailingEmpty && !pending_.empty()) pending_.pop_back();
+      if (reader_->trailingEmpty == TrailingEmpty::dropped && !pending_.empty()) pending_.pop_back();
       finishCurrent();
       continue;
     }
@@ -292,7 +190,7 @@ bool RecordStream::next(Sequence& record) {
       finishCurrent();
       continue;
     }
-    if (!reader_->dropsTrailingEmpty) break;
+    if (reader_->trailingEmpty == TrailingEmpty::kept) break;
     // A record of no positions may still be taken back by a later operand
     // that reads standard input again: hold it while such operands remain.
     std::size_t takers = 0;

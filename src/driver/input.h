@@ -79,7 +79,8 @@ class RecordStream {
   std::vector<std::unique_ptr<Operand>> operands_;
   std::size_t current_ = 0;  // index of the operand being read; operands_.size() at the end
   bool started_ = false;     // the current operand has been started
-  const struct ReaderEntry* reader_ = nullptr;
+  const struct ReaderEntry* reader_ = nullptr;  // null: an unknown format, which reads nothing
+  std::string_view readerName_;                  // the name that selected it, as the table spells it
   const Alphabet& alphabet_;
   FeatureKeyTable& keys_;
   Gff3Annotation* annotation_ = nullptr;  // --gff: features attached by record name

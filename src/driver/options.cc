@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "driver/formats.h"
 
 namespace {
 
@@ -139,7 +142,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 }
 
 const char* usageText() {
-  return
+  // The format lines come from the format table, in lines of at most 79
+  // characters.
+  static const std::string text =
+      std::string(
       "Usage: seqcut [OPTIONS] [FILE...]\n"
       "Cuts pieces out of sequence files and writes them to standard output.\n"
       "FILE may be \"-\" for standard input (the default); names ending in .gz, .bz2\n"
@@ -180,14 +186,10 @@ const char* usageText() {
       "                             standard error is a terminal)\n"
       "  --shard K/N      only the records that begin in the K-th of N parts of each file\n"
       "\n"
-      "Formats and alphabet (names in any case):\n"
-      "  -I FORMAT input:  tab (default), fasta, fsa, fastq, fq, gb, genbank, embl,\n"
-      "                    gff3, gff, pir, nbrf, raw, free, ssa, ssa1..ssa9, how\n"
-      "  -O FORMAT output: tab (default), fasta, fsa, fastq, fq, gb, genbank, embl,\n"
-      "                    gff3, gff, bed, ann, annotation, pir, nbrf, raw, ssa, ssai,\n"
-      "                    how, lab, col, column, sparse, skews, con, consensus,\n"
-      "                    phylip, phylipi, count, cnt, length\n"
-      "  -A NAME   alphabet: ascii (default), dna1, dna2 (or dna), rna1, rna2 (or rna),\n"
+      "Formats and alphabet (names in any case):\n")
+      + formatHelp(Direction::input, "  -I FORMAT input:  ", Options{}.inputFormat, 79)
+      + formatHelp(Direction::output, "  -O FORMAT output: ", Options{}.outputFormat, 79)
+      + "  -A NAME   alphabet: ascii (default), dna1, dna2 (or dna), rna1, rna2 (or rna),\n"
       "            protein, binary; any other name gives the alphanumeric alphabet\n"
       "\n"
       "Example: every EcoRI site with 10 bases on each side, as FASTA:\n"
@@ -197,4 +199,5 @@ const char* usageText() {
       "  --version   show the version\n"
       "Exit status: 0 done, 1 command-line error, 2 input or output error,\n"
       "3 stored translations differ (--check-translations).\n";
+  return text.c_str();
 }

@@ -7,7 +7,7 @@
 
 #include "core/char_writer.h"
 #include "core/sequence.h"
-#include "formats/annotated/gff3.h"
+#include "driver/formats.h"
 
 /// True when the format name selects a writer.
 bool isOutputFormat(std::string_view format);
@@ -28,18 +28,9 @@ class PieceWriter {
   /// Writes what was kept; call once, after the last piece.
   void finish();
 
-  struct State {
-    CharWriter& out;
-    std::uint16_t width;      // 0: the format's default
-    std::uint64_t count = 0;  // pieces taken
-    SequenceSet kept;         // pieces kept for finish()
-    Gff3Output gff3;          // GFF3: feature lines and sequences until finish()
-    std::uint16_t widthOr(std::uint16_t fallback) const { return width != 0 ? width : fallback; }
-  };
-
  private:
-  const struct WriterEntry* entry_;
-  State state_;
+  const WriterEntry* entry_ = nullptr;  // null: an unknown format, which writes nothing
+  WriterState state_;
 };
 
 /// Writes the whole set in the named format; width 0 means the format's

@@ -28,15 +28,15 @@ std::vector<std::uint8_t> pairCodes(const Alphabet& alphabet) {
 
 }  // namespace
 
-void writeColumns(const Sequence& record, CharWriter& out, bool sparse, bool skews) {
+void writeColumns(const Sequence& record, CharWriter& out, ColumnLayout layout) {
   const std::uint32_t length = record.length;
   if (length == 0) return;
   static const Alphabet kNone{};
   const Alphabet& alphabet = record.alphabet ? *record.alphabet : kNone;
   const bool haveCodes = record.codes.size() >= length;
   const std::string* assignment = record.assignment ? &*record.assignment : nullptr;
-  const std::vector<std::uint8_t> indicators = sparse ? indicatorCodes(alphabet) : std::vector<std::uint8_t>{};
-  const std::vector<std::uint8_t> pairs = skews ? pairCodes(alphabet) : std::vector<std::uint8_t>{};
+  const std::vector<std::uint8_t> indicators = layout.indicators == IndicatorColumns::each ? indicatorCodes(alphabet) : std::vector<std::uint8_t>{};
+  const std::vector<std::uint8_t> pairs = layout.pairs == PairColumns::each ? pairCodes(alphabet) : std::vector<std::uint8_t>{};
   // In bit-set alphabets the second pair column's 1 and 0 get a space, which
   // aligns them with -1.
   const std::string_view same = alphabet.isBitCoded ? "1\t 1\t" : "1\t1\t";
@@ -76,6 +76,6 @@ void writeColumns(const Sequence& record, CharWriter& out, bool sparse, bool ske
   }
 }
 
-void writeColumns(const SequenceSet& set, CharWriter& out, bool sparse, bool skews) {
-  for (const Sequence& record : set.sequences) writeColumns(record, out, sparse, skews);
+void writeColumns(const SequenceSet& set, CharWriter& out, ColumnLayout layout) {
+  for (const Sequence& record : set.sequences) writeColumns(record, out, layout);
 }

@@ -19,7 +19,7 @@ Sequence make(const Alphabet& alphabet, std::string_view symbols, std::optional<
 
 std::string columns(const Sequence& s, bool sparse, bool skews) {
   CharWriter out;
-  writeColumns(s, out, sparse, skews);
+  writeColumns(s, out, {sparse ? IndicatorColumns::each : IndicatorColumns::none, skews ? PairColumns::each : PairColumns::none});
   return out.text();
 }
 
@@ -81,7 +81,7 @@ TEST(WriteColumns, RecordsWithoutCodesAndSets) {
   set.sequences.push_back(make(dna1, "GA", std::nullopt));
   set.sequences.push_back(make(dna1, "T", "t"));
   CharWriter out;
-  writeColumns(set, out, false, false);
+  writeColumns(set, out, ColumnLayout{});
   EXPECT_EQ(out.text(), "G\t\nA\t\nT\tt\n");
 }
 

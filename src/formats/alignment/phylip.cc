@@ -28,7 +28,7 @@ char symbolAt(const Sequence& record, std::uint64_t p) {
 
 // An empty set gives the header line with both numbers 0. A width or block
 // of 0 is taken as 1.
-void writePhylip(const SequenceSet& set, CharWriter& out, bool interleaved, std::uint16_t width,
+void writePhylip(const SequenceSet& set, CharWriter& out, BlockLayout layout, std::uint16_t width,
                  std::uint16_t block) {
   const unsigned w = std::max<unsigned>(width, 1);
   const unsigned b = std::max<unsigned>(block, 1);
@@ -42,7 +42,7 @@ void writePhylip(const SequenceSet& set, CharWriter& out, bool interleaved, std:
 
   std::string line;
   line.reserve(kNameColumns + w + w / b + 2);
-  if (!interleaved) {
+  if (layout == BlockLayout::sequential) {
     for (const Sequence& record : set.sequences) {
       line.clear();
       appendNameField(line, record);

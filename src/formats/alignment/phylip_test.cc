@@ -16,9 +16,9 @@ Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::st
   return s;
 }
 
-std::string phylip(const SequenceSet& set, bool interleaved, std::uint16_t width = 60, std::uint16_t block = 10) {
+std::string phylip(const SequenceSet& set, BlockLayout layout, std::uint16_t width = 60, std::uint16_t block = 10) {
   CharWriter out;
-  writePhylip(set, out, interleaved, width, block);
+  writePhylip(set, out, layout, width, block);
   return out.text();
 }
 
@@ -27,8 +27,8 @@ TEST(WritePhylip, FiveAndTwelveSymbols) {
   SequenceSet set;
   set.sequences.push_back(make(dna2, "alpha", "ACGTA"));
   set.sequences.push_back(make(dna2, "my seq", "ACGTACGTACGT"));
-  EXPECT_EQ(phylip(set, false), "   2     12\nalpha      ACGTA\nmy_seq     ACGTACGTAC GT\n");
-  const std::string interleaved = phylip(set, true);
+  EXPECT_EQ(phylip(set, BlockLayout::sequential), "   2     12\nalpha      ACGTA\nmy_seq     ACGTACGTAC GT\n");
+  const std::string interleaved = phylip(set, BlockLayout::interleaved);
   EXPECT_EQ(interleaved, "   2     12\nalpha      ACGTA        \nmy_seq     ACGTACGTAC GT\n\n");
   EXPECT_EQ(interleaved.find('\n', 12) - 12, 24u);
 }
@@ -40,7 +40,7 @@ TEST(WritePhylip, NameFields) {
   set.sequences.push_back(make(ascii, std::nullopt, "A"));
   set.sequences.push_back(make(ascii, "t\tn\rx", "A"));
   set.sequences.push_back(make(ascii, "", ""));
-  EXPECT_EQ(phylip(set, false), "   4      1\nabcdefghij A\n           A\nt_n_x      A\n          \n");
+  EXPECT_EQ(phylip(set, BlockLayout::sequential), "   4      1\nabcdefghij A\n           A\nt_n_x      A\n          \n");
 }
 
 TEST(WritePhylip, LongRecordsAndBlocks) {
@@ -48,12 +48,12 @@ TEST(WritePhylip, LongRecordsAndBlocks) {
   const std::string g(10, 'A'), full = " " + g + " " + g + " " + g + " " + g + " " + g + " " + g;
   SequenceSet set;
   set.sequences.push_back(make(ascii, "x", std::string(130, 'A')));
-  EXPECT_EQ(phylip(set, false), "   1    130\nx         " + full + "\n          " + full + "\n           " + g + "\n");
+  EXPECT_EQ(phylip(set, BlockLayout::sequential), "   1    130\nx         " + full + "\n          " + full + "\n           " + g + "\n");
   EXPECT_EQ((std::string("x         ") + full).size(), 76u);
 
   set.sequences.push_back(make(ascii, "y", std::string(65, 'C')));
   const std::string c6 = " CCCCCCCCCC CCCCCCCCCC CCCCCCCCCC CCCCCCCCCC CCCCCCCCCC CCCCCCCCCC";
-  EXPECT_EQ(phylip(set, true), "   2    130\nx         " + full + "\ny         " + c6 + "\n\n          " + full +
+  EXPECT_EQ(phylip(set, BlockLayout::interleaved), "   2    130\nx         " + full + "\ny         " + c6 + "\n\n          " + full +
                                    "\n           CCCCC" + std::string(60, ' ') +
                                    "\n\n           " + g + "\n           " + std::string(10, ' ') + "\n\n");
 }
@@ -61,13 +61,13 @@ TEST(WritePhylip, LongRecordsAndBlocks) {
 TEST(WritePhylip, EmptyRecordsAndSets) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet empty;
-  EXPECT_EQ(phylip(empty, false), "   0      0\n");
-  EXPECT_EQ(phylip(empty, true), "   0      0\n");
+  EXPECT_EQ(phylip(empty, BlockLayout::sequential), "   0      0\n");
+  EXPECT_EQ(phylip(empty, BlockLayout::interleaved), "   0      0\n");
   SequenceSet zeros;
   zeros.sequences.push_back(make(ascii, "a", ""));
   zeros.sequences.push_back(make(ascii, "b", ""));
-  EXPECT_EQ(phylip(zeros, true), "   2      0\n");
-  EXPECT_EQ(phylip(zeros, false), "   2      0\na         \nb         \n");
+  EXPECT_EQ(phylip(zeros, BlockLayout::interleaved), "   2      0\n");
+  EXPECT_EQ(phylip(zeros, BlockLayout::sequential), "   2      0\na         \nb         \n");
 }
 
 TEST(WritePhylip, OtherWidthsAndBlocks) {
@@ -76,10 +76,10 @@ TEST(WritePhylip, OtherWidthsAndBlocks) {
   set.sequences.push_back(make(ascii, "x", "ABCDEFG"));
   // Groups count from the start of the record in the sequential layout and
   // from the start of the block in the interleaved one.
-  EXPECT_EQ(phylip(set, false, 5, 2), "   1      7\nx          AB CD E\n          F G\n");
-  EXPECT_EQ(phylip(set, true, 5, 2), "   1      7\nx          AB CD E\n\n           FG\n\n");
+  EXPECT_EQ(phylip(set, BlockLayout::sequential, 5, 2), "   1      7\nx          AB CD E\n          F G\n");
+  EXPECT_EQ(phylip(set, BlockLayout::interleaved, 5, 2), "   1      7\nx          AB CD E\n\n           FG\n\n");
   // 0 is taken as 1.
-  EXPECT_EQ(phylip(set, false, 0, 0), "   1      7\nx          A\n           B\n           C\n           D\n"
+  EXPECT_EQ(phylip(set, BlockLayout::sequential, 0, 0), "   1      7\nx          A\n           B\n           C\n           D\n"
                                       "           E\n           F\n           G\n");
 }
 

@@ -194,7 +194,7 @@ void writeHashComment(const std::string& comment, CharWriter& out, std::size_t w
   }
 }
 
-void writeSsa(const Sequence& record, CharWriter& out, bool interleaved, std::uint16_t width,
+void writeSsa(const Sequence& record, CharWriter& out, BlockLayout layout, std::uint16_t width,
               std::uint16_t block) {
   const unsigned w = std::max<unsigned>(width, 1);
   const unsigned b = std::max<unsigned>(block, 1);
@@ -233,7 +233,7 @@ void writeSsa(const Sequence& record, CharWriter& out, bool interleaved, std::ui
     if (lineEnd) out.put('\n');
   };
 
-  if (!interleaved) {
+  if (layout == BlockLayout::sequential) {
     for (std::uint64_t s = 0; s < length; s += w) emit('0', s, symbol, true);
     if (haveAssignment)
       for (std::uint64_t s = 0; s < length; s += w) emit('1', s, assigned, true);
@@ -249,7 +249,7 @@ void writeSsa(const Sequence& record, CharWriter& out, bool interleaved, std::ui
   }
 }
 
-void writeSsa(const SequenceSet& set, CharWriter& out, bool interleaved, std::uint16_t width,
+void writeSsa(const SequenceSet& set, CharWriter& out, BlockLayout layout, std::uint16_t width,
               std::uint16_t block) {
-  for (const Sequence& record : set.sequences) writeSsa(record, out, interleaved, width, block);
+  for (const Sequence& record : set.sequences) writeSsa(record, out, layout, width, block);
 }

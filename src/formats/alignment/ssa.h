@@ -8,13 +8,14 @@
 #include "core/char_reader.h"
 #include "core/char_writer.h"
 #include "core/sequence.h"
+#include "formats/alignment/layout.h"
 
 /// Reads records keeping the assignment track `track` (1 to 9).
 void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int track);
 void readSsa(SequenceSet& set, const Alphabet& alphabet, CharReader& in, int track);
-void writeSsa(const Sequence& record, CharWriter& out, bool interleaved, std::uint16_t width,
+void writeSsa(const Sequence& record, CharWriter& out, BlockLayout layout, std::uint16_t width,
               std::uint16_t block);
-void writeSsa(const SequenceSet& set, CharWriter& out, bool interleaved, std::uint16_t width,
+void writeSsa(const SequenceSet& set, CharWriter& out, BlockLayout layout, std::uint16_t width,
               std::uint16_t block);
 
 /// Writes a comment as "# " lines: each of its own lines on a line of its own,

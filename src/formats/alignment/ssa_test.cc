@@ -34,10 +34,10 @@ Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::st
   return s;
 }
 
-std::string written(const Sequence& s, bool interleaved, std::uint16_t width = 80,
+std::string written(const Sequence& s, BlockLayout layout, std::uint16_t width = 80,
                     std::uint16_t block = 10) {
   CharWriter out;
-  writeSsa(s, out, interleaved, width, block);
+  writeSsa(s, out, layout, width, block);
   return out.text();
 }
 
@@ -123,8 +123,8 @@ TEST(WriteSsa, WorkedRecordInBothLayouts) {
   const Alphabet dna2 = alphabetNamed("dna2");
   Sequence s = make(dna2, "seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first");
   const std::string lines = ">seq1\n# Length: 12\n# first\n%0 ACGTACGTAC GT\n%1 HHHHEEEECC CC\n";
-  EXPECT_EQ(written(s, false), lines);
-  EXPECT_EQ(written(s, true), lines + "\n");
+  EXPECT_EQ(written(s, BlockLayout::sequential), lines);
+  EXPECT_EQ(written(s, BlockLayout::interleaved), lines + "\n");
 }
 
 TEST(WriteSsa, LongRecordsCarryCountersOnFullLines) {
@@ -135,9 +135,9 @@ TEST(WriteSsa, LongRecordsCarryCountersOnFullLines) {
   std::string a = line, h = line;
   for (char& c : h) c = c == 'A' ? 'h' : c;
   h[1] = '1';
-  EXPECT_EQ(written(s, false), ">x\n# Length: 160\n" + a + " #        80\n" + a + " #       160\n" + h +
+  EXPECT_EQ(written(s, BlockLayout::sequential), ">x\n# Length: 160\n" + a + " #        80\n" + a + " #       160\n" + h +
                                    " #        80\n" + h + " #       160\n");
-  EXPECT_EQ(written(s, true), ">x\n# Length: 160\n" + a + " #        80\n" + h + " #        80\n\n" + a +
+  EXPECT_EQ(written(s, BlockLayout::interleaved), ">x\n# Length: 160\n" + a + " #        80\n" + h + " #        80\n\n" + a +
                                   " #       160\n" + h + " #       160\n\n");
   EXPECT_EQ(a.size() + 12, 102u);
 }
@@ -158,24 +158,24 @@ TEST(WriteSsa, HeaderAndComment) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
     Sequence s = make(ascii, c.name, "", "", c.comment);
-    EXPECT_EQ(written(s, false), c.want);
-    EXPECT_EQ(written(s, true), c.want);  // length 0: no data lines in either layout
+    EXPECT_EQ(written(s, BlockLayout::sequential), c.want);
+    EXPECT_EQ(written(s, BlockLayout::interleaved), c.want);  // length 0: no data lines in either layout
   }
 }
 
 TEST(WriteSsa, OtherWidthsBlocksAndRecordsWithoutCodes) {
   const Alphabet ascii = alphabetNamed("ascii");
   Sequence s = make(ascii, "x", "ABCDEFGH", std::nullopt, std::nullopt);
-  EXPECT_EQ(written(s, false, 5, 2), ">x\n# Length: 8\n%0 AB CD E #         5\n%0 FG H\n");
-  EXPECT_EQ(written(s, true, 5, 2), ">x\n# Length: 8\n%0 AB CD E #         5\n\n%0 FG H\n\n");
+  EXPECT_EQ(written(s, BlockLayout::sequential, 5, 2), ">x\n# Length: 8\n%0 AB CD E #         5\n%0 FG H\n");
+  EXPECT_EQ(written(s, BlockLayout::interleaved, 5, 2), ">x\n# Length: 8\n%0 AB CD E #         5\n\n%0 FG H\n\n");
   // 0 is taken as 1 for both: one position per line, never a division by 0.
   Sequence two = make(ascii, "y", "AC", "hh", std::nullopt);
-  EXPECT_EQ(written(two, false, 0, 0),
+  EXPECT_EQ(written(two, BlockLayout::sequential, 0, 0),
             ">y\n# Length: 2\n%0 A #         1\n%0 C #         2\n%1 h #         1\n%1 h #         2\n");
   Sequence dots;
   dots.name = "d";
   dots.length = 3;
-  EXPECT_EQ(written(dots, false), ">d\n# Length: 3\n%0 ...\n");
+  EXPECT_EQ(written(dots, BlockLayout::sequential), ">d\n# Length: 3\n%0 ...\n");
 }
 
 TEST(WriteSsa, SetsAndReadingBack) {
@@ -184,7 +184,7 @@ TEST(WriteSsa, SetsAndReadingBack) {
   set.sequences.push_back(make(dna2, "my seq", "ACGT", "HHEE", std::nullopt));
   set.sequences.push_back(make(dna2, "b", "GG", std::nullopt, "c"));
   CharWriter out;
-  writeSsa(set, out, true, 80, 10);
+  writeSsa(set, out, BlockLayout::interleaved, 80, 10);
   EXPECT_EQ(out.text(), ">my_seq\n# Length: 4\n%0 ACGT\n%1 HHEE\n\n>b\n# Length: 2\n# c\n%0 GG\n\n");
   SequenceSet back = read(dna2, out.text(), 1);
   ASSERT_EQ(back.sequences.size(), 2u);
