@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +37,6 @@
 
 namespace {
 const char* const kAlphabets[] = {"ascii", "dna1", "dna2", "protein", "rna2", "binary", "alnum"};
-const char* const kAllWriters[] = {"tab",  "fasta", "raw",  "pir",   "gb",     "ann",    "ssa",
-                                "ssai", "how",   "lab",  "col",   "sparse", "skews",  "con",
-                                "phylip", "phylipi", "count", "length", "embl", "fastq", "nbrf", "gff3"};
 }  // namespace
 
 namespace {
@@ -76,7 +74,8 @@ int fuzzReader(const char* format, const std::uint8_t* data, std::size_t size) {
     while (records.next(record)) set.sequences.push_back(std::move(record));
   } catch (const RunFailed&) {
   }
-  for (const char* writer : kAllWriters) {
+  static const std::vector<std::string_view> writers = formatOwnNames(Direction::output);
+  for (std::string_view writer : writers) {
     CharWriter out;
     writeSet(set, writer, out, 0);
   }
@@ -133,6 +132,19 @@ const char* const kLabels[] = {nullptr, "gene", "locus_tag", "product", "ID", "N
 // Seven codes of the NCBI list and one number that is none (status 1).
 const unsigned kTables[] = {1, 2, 4, 11, 12, 25, 33, 7};
 
+// With bit 16 of the tenth byte the chosen formats are spelled by the last
+// name of their row of the format table, in capitals ("FSA", "GENBANK"), so
+// the other names and any case go through the same lookup.
+std::string otherSpelling(std::string_view name) {
+  for (const FormatEntry& format : formatTable()) {
+    if (std::find(format.names.begin(), format.names.end(), name) == format.names.end()) continue;
+    std::string other(format.names.back());
+    for (char& ch : other) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return other;
+  }
+  return std::string(name);
+}
+
 // The file --gff reads: written anew for every input, removed when the
 // process ends.
 const std::string& annotationFile() {
@@ -157,6 +169,26 @@ void writeAnnotationFile(std::string_view text) {
   if (std::fclose(file) != 0) std::abort();
 }
 }  // namespace
+
+std::vector<std::string> fuzzedFormatNames(Direction direction) {
+  std::vector<std::string> names;
+  auto add = [&](const char* name) {
+    if (name == nullptr) return;
+    names.emplace_back(name);
+    names.push_back(otherSpelling(name));
+  };
+  if (direction == Direction::input) {
+    for (const char* name : kReaders) add(name);
+    for (const char* name : kMoreReaders) add(name);
+    add("fastq");
+  } else {
+    for (const char* name : kWriters) add(name);
+    for (const char* name : kMoreWriters) add(name);
+    add("fastq");
+    for (std::string_view name : formatOwnNames(Direction::output)) names.emplace_back(name);
+  }
+  return names;
+}
 
 int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   ThrowOnFailure guard;
@@ -212,6 +244,10 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
     }
   }
   std::string_view text(reinterpret_cast<const char*>(c.p), c.n);
+  if (more & 16) {
+    options.inputFormat = otherSpelling(options.inputFormat);
+    options.outputFormat = otherSpelling(options.outputFormat);
+  }
 
   options.removeGaps = flags & 1;
   if (flags & 2) options.searchPattern = search;
@@ -426,7 +462,7 @@ int fuzzFastq(const std::uint8_t* data, std::size_t size) {
     if (!alphabet.hasComplement()) continue;
     require(std::string(before[i].rbegin(), before[i].rend()) == *record.assignment);
   }
-  for (const char* writer : kAllWriters) {
+  for (std::string_view writer : formatOwnNames(Direction::output)) {
     CharWriter other;
     writeSet(set, writer, other, 0);
   }

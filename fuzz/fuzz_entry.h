@@ -3,14 +3,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/formats.h"
 
 /// Reads the bytes after the first (which picks the alphabet) with the reader
 /// of `format`, then writes what was read in every output format.
 int fuzzReader(const char* format, const std::uint8_t* data, std::size_t size);
 
+/// Every format name the pipeline target can choose for -I (input) or -O
+/// (output), as it spells them, and for output also every writer fuzzReader
+/// writes. The reader targets of fuzz/reader_targets.txt come on top.
+std::vector<std::string> fuzzedFormatNames(Direction direction);
+
 /// Runs the whole pipeline twice, streaming and whole-set, and aborts when the
-/// two differ. The first ten bytes choose formats, alphabet, operations,
-/// flanks and patterns; when the tenth asks for it, six more choose the
+/// two differ. The first ten bytes choose formats (bit 16 of the tenth: spelled
+/// by another name of theirs, in capitals), alphabet, operations, flanks and
+/// patterns; when the tenth asks for it, six more choose the
 /// search options (--iupac, --both-strands, --mismatches, --circular,
 /// --cut-flanks), the newer formats, the genetic code, --qualifier, --label
 /// and --gff, whose text follows them. The rest is the input.
