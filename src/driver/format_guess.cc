@@ -3,6 +3,7 @@
 #include <span>
 
 #include "core/alphabet.h"
+#include "driver/formats.h"
 #include "driver/input.h"
 
 namespace {
@@ -14,21 +15,6 @@ struct Start {
   std::string_view format;     // the -I value to suggest
   std::string_view shown;      // the format's name in the message
   bool shared;                 // a start several formats have: told only when nothing was read
-};
-
-// Formats whose records all begin with '>'.
-constexpr std::string_view kAngleFormats[] = {"fasta", "fsa",  "pir",  "nbrf", "how",
-                                              "ssa",   "ssa1", "ssa2", "ssa3", "ssa4",
-                                              "ssa5",  "ssa6", "ssa7", "ssa8", "ssa9"};
-
-struct Owner {
-  std::string_view format;
-  std::string_view start;  // the prefix of the Start its records begin with
-};
-
-constexpr Owner kOwners[] = {
-    {"gb", "LOCUS"},     {"genbank", "LOCUS"}, {"embl", "ID   "}, {"fastq", "@"},
-    {"fq", "@"},         {"gff3", "##gff-version"}, {"gff", "##gff-version"},
 };
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -52,18 +38,16 @@ std::optional<Start> startOf(std::string_view line) {
   return std::nullopt;
 }
 
-bool isOneOf(std::string_view format, std::span<const std::string_view> names) {
-  for (std::string_view name : names)
-    if (equalsIgnoreCase(name, format)) return true;
-  return false;
-}
-
 // True when records of `format` may begin as `start` does.
 bool mayStartSo(std::string_view format, const Start& start) {
-  if (start.prefix == ">") return isOneOf(format, kAngleFormats);
-  for (const Owner& owner : kOwners)
-    if (owner.start == start.prefix && equalsIgnoreCase(owner.format, format)) return true;
-  return false;
+  std::optional<Found<ReaderEntry>> reader = findReader(format);
+  return reader && !reader->entry->opens.empty() && reader->entry->opens == start.prefix;
+}
+
+// True when both names select the same reader.
+bool sameReader(std::string_view a, std::string_view b) {
+  std::optional<Found<ReaderEntry>> first = findReader(a), second = findReader(b);
+  return first && second && first->entry == second->entry;
 }
 
 std::string shownName(std::string_view operand) {
@@ -100,8 +84,7 @@ std::optional<std::string> formatGuessWarning(std::string_view format, const Ope
     if (!mayStartSo(format, *start))
       mismatch = true;
     else if (start->shared)
-      mismatch = nothing && !equalsIgnoreCase(start->format, format) &&
-                 !(start->format == "fasta" && equalsIgnoreCase(format, "fsa"));
+      mismatch = nothing && !sameReader(start->format, format);
   }
   if (mismatch) {
     const std::string shown(start->shown), suggested(start->format);

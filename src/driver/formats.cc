@@ -126,18 +126,20 @@ using T = TrailingEmpty;
 using D = Delivery;
 using A = AssignmentLine;
 
-constexpr ReaderEntry kReadTab{readEach<readTab>, F::none, T::dropped};
-constexpr ReaderEntry kReadFasta{readEach<readFasta>, F::none, T::kept};
-constexpr ReaderEntry kReadFastq{readFastqRecord, F::none, T::kept};
-constexpr ReaderEntry kReadGenbank{readNamed<readGenbank>, F::paint, T::kept};
-constexpr ReaderEntry kReadEmbl{readNamed<readEmbl>, F::paint, T::kept};
-constexpr ReaderEntry kReadGff3{readGff3Record, F::paint, T::kept};
-constexpr ReaderEntry kReadPir{readEach<readPir>, F::none, T::kept};
-constexpr ReaderEntry kReadNbrf{readNbrfRecord, F::none, T::kept};
-constexpr ReaderEntry kReadRaw{readEach<readRaw>, F::number, T::dropped};
-constexpr ReaderEntry kReadFree{readEach<readFree>, F::number, T::kept};
-constexpr ReaderEntry kReadSsa{readSsaTrack, F::none, T::kept};
-constexpr ReaderEntry kReadHow{readHowRecord, F::none, T::kept};
+using R = RecordStart;
+
+constexpr ReaderEntry kReadTab{readEach<readTab>, F::none, T::dropped, R::line, ""};
+constexpr ReaderEntry kReadFasta{readEach<readFasta>, F::none, T::kept, R::fastaHeader, ">"};
+constexpr ReaderEntry kReadFastq{readFastqRecord, F::none, T::kept, R::fastqHeader, "@"};
+constexpr ReaderEntry kReadGenbank{readNamed<readGenbank>, F::paint, T::kept, R::genbankLocus, "LOCUS"};
+constexpr ReaderEntry kReadEmbl{readNamed<readEmbl>, F::paint, T::kept, std::nullopt, "ID   "};
+constexpr ReaderEntry kReadGff3{readGff3Record, F::paint, T::kept, std::nullopt, "##gff-version"};
+constexpr ReaderEntry kReadPir{readEach<readPir>, F::none, T::kept, std::nullopt, ">"};
+constexpr ReaderEntry kReadNbrf{readNbrfRecord, F::none, T::kept, std::nullopt, ">"};
+constexpr ReaderEntry kReadRaw{readEach<readRaw>, F::number, T::dropped, std::nullopt, ""};
+constexpr ReaderEntry kReadFree{readEach<readFree>, F::number, T::kept, std::nullopt, ""};
+constexpr ReaderEntry kReadSsa{readSsaTrack, F::none, T::kept, std::nullopt, ">"};
+constexpr ReaderEntry kReadHow{readHowRecord, F::none, T::kept, std::nullopt, ">"};
 
 constexpr WriterEntry kWriteTab{writeTabOf, nullptr, D::perPiece, A::shown};
 constexpr WriterEntry kWriteFasta{writeFastaOf, nullptr, D::perPiece, A::hidden};

@@ -15,6 +15,7 @@
 #include "core/char_reader.h"
 #include "core/char_writer.h"
 #include "core/sequence.h"
+#include "driver/shard.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/gff3.h"
 #include "formats/plain/fastq.h"
@@ -40,6 +41,8 @@ struct ReaderEntry {
   bool (*read)(ReadContext&, Sequence&);
   FollowUp followUp;
   TrailingEmpty trailingEmpty;
+  std::optional<RecordStart> split;  // how --shard finds its records; none: it cannot split the format
+  std::string_view opens;            // how every record's first line begins, where the format fixes it
 };
 
 /// What a writer keeps between the pieces of a run.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/alphabet.h"
+#include "driver/formats.h"
 
 namespace {
 
@@ -82,19 +83,8 @@ bool acceptsLine(int fd, std::uint64_t size, std::uint64_t offset, std::string_v
 }  // namespace
 
 std::optional<RecordStart> recordStartOf(std::string_view format) {
-  struct Row {
-    std::string_view name;
-    RecordStart rule;
-  };
-  static const Row kRows[] = {
-      {"tab", RecordStart::line},          {"fasta", RecordStart::fastaHeader},
-      {"fsa", RecordStart::fastaHeader},   {"fastq", RecordStart::fastqHeader},
-      {"fq", RecordStart::fastqHeader},    {"gb", RecordStart::genbankLocus},
-      {"genbank", RecordStart::genbankLocus},
-  };
-  for (const Row& row : kRows)
-    if (equalsIgnoreCase(row.name, format)) return row.rule;
-  return std::nullopt;
+  std::optional<Found<ReaderEntry>> reader = findReader(format);
+  return reader ? reader->entry->split : std::nullopt;
 }
 
 std::uint64_t nextRecordStart(int fd, std::uint64_t size, std::uint64_t from, RecordStart rule) {

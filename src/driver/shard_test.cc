@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -72,6 +74,24 @@ TEST(ShardRange, CoversTheFileOnceInOrder) {
     }
     EXPECT_EQ(at, text.size()) << n;
   }
+}
+
+TEST(RecordStartOf, TheFormatsThatCanBeSplit) {
+  const struct {
+    const char* description;
+    std::string_view format;
+    std::optional<RecordStart> want;
+  } cases[] = {
+      {"tab: every line", "tab", RecordStart::line},
+      {"FASTA by another name, in capitals", "FSA", RecordStart::fastaHeader},
+      {"FASTQ by its short name", "fq", RecordStart::fastqHeader},
+      {"GenBank by its long name", "GenBank", RecordStart::genbankLocus},
+      {"EMBL: not split", "embl", std::nullopt},
+      {"raw: not split", "raw", std::nullopt},
+      {"an output-only format", "count", std::nullopt},
+      {"unknown", "fastqq", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(recordStartOf(c.format), c.want) << c.description;
 }
 
 }  // namespace
