@@ -354,7 +354,7 @@ int fuzzRegex(const std::uint8_t* data, std::size_t size) {
   // Long runs of stacked repetitions ("a+++++++") take the C library
   // exponential time; they never reach RE2, so there is nothing to compare.
   if (pattern.find("+++") != std::string::npos || pattern.find("***") != std::string::npos) return 0;
-  Regex posix(pattern, false, Regex::Engine::posix);
+  Regex posix(pattern, Regex::Answer::positions, Regex::Engine::posix);
   Regex best(pattern);
   if (posix.ok() != best.ok()) std::abort();
   if (!posix.ok()) return 0;

@@ -320,8 +320,8 @@ std::optional<std::vector<Regex::Token>> translateToRe2(const std::string& patte
   return Translator(pattern).run();
 }
 
-Regex::Regex(const std::string& pattern, bool noSub, Engine engine) : pattern_(pattern) {
-  int status = regcomp(&regex_, pattern.c_str(), REG_EXTENDED | (noSub ? REG_NOSUB : 0));
+Regex::Regex(const std::string& pattern, Answer answer, Engine engine) : pattern_(pattern) {
+  int status = regcomp(&regex_, pattern.c_str(), REG_EXTENDED | (answer == Answer::yesOrNo ? REG_NOSUB : 0));
   if (status != 0) {
     char message[256];
     regerror(status, &regex_, message, sizeof message);

@@ -30,9 +30,14 @@ class Regex {
   /// pattern translates, `posix` always the C library (for comparisons).
   enum class Engine { automatic, posix };
 
-  /// Compiles with REG_EXTENDED (plus REG_NOSUB when only a yes/no answer is
-  /// needed). On failure ok() is false and error() holds regerror's text.
-  explicit Regex(const std::string& pattern, bool noSub = false, Engine engine = Engine::automatic);
+  /// What the searches must tell: where each match lies, or only whether
+  /// there is one (compiled with REG_NOSUB).
+  enum class Answer { positions, yesOrNo };
+
+  /// Compiles with REG_EXTENDED (plus REG_NOSUB for Answer::yesOrNo). On
+  /// failure ok() is false and error() holds regerror's text.
+  explicit Regex(const std::string& pattern, Answer answer = Answer::positions,
+                 Engine engine = Engine::automatic);
   ~Regex();
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;

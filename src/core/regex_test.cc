@@ -94,10 +94,10 @@ TEST(Regex, ReportsPatternsThatDoNotCompile) {
 }
 
 TEST(Regex, MatchesAnywhereForSelection) {
-  Regex rna("RNA", true);
+  Regex rna("RNA", Regex::Answer::yesOrNo);
   EXPECT_TRUE(rna.matches("misc_RNA"));
   EXPECT_FALSE(rna.matches("CDS"));
-  Regex empty("", true);
+  Regex empty("", Regex::Answer::yesOrNo);
   EXPECT_TRUE(empty.matches("gene"));
 }
 
@@ -154,7 +154,7 @@ TEST(Regex, Re2AgreesWithTheCLibraryOnTheKnownDifferences) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    Regex best(c.pattern), posix(c.pattern, false, Regex::Engine::posix);
+    Regex best(c.pattern), posix(c.pattern, Regex::Answer::positions, Regex::Engine::posix);
     ASSERT_TRUE(best.ok());
     EXPECT_EQ(best.usesRe2(), c.re2);
     EXPECT_EQ(walkAll(best, c.text), walkAll(posix, c.text));

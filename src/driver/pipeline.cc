@@ -32,10 +32,10 @@ namespace {
 
 // Compiles an option's pattern; one that does not compile ends the run
 // before any input is read.
-std::unique_ptr<Regex> compileOption(const std::optional<std::string>& pattern, bool noSub,
+std::unique_ptr<Regex> compileOption(const std::optional<std::string>& pattern, Regex::Answer answer,
                                      const std::optional<std::string>& rewritten = std::nullopt) {
   if (!pattern) return nullptr;
-  auto regex = std::make_unique<Regex>(rewritten.value_or(*pattern), noSub);
+  auto regex = std::make_unique<Regex>(rewritten.value_or(*pattern), answer);
   if (!regex->ok()) {
     std::fprintf(stderr, "Error: Invalid pattern '%s': %s\n", pattern->c_str(), regex->error().c_str());
     return nullptr;
@@ -211,10 +211,10 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   }
   std::optional<std::string> searchText;
   if (options.searchPattern && options.iupac) searchText = rewriteIupac(*options.searchPattern);
-  run.search = compileOption(options.searchPattern, false, searchText);
-  run.assignmentSearch = compileOption(options.assignmentPattern, false);
-  run.featureKeys = compileOption(options.featurePattern, true);
-  run.qualifiers = compileOption(options.qualifierPattern, true);
+  run.search = compileOption(options.searchPattern, Regex::Answer::positions, searchText);
+  run.assignmentSearch = compileOption(options.assignmentPattern, Regex::Answer::positions);
+  run.featureKeys = compileOption(options.featurePattern, Regex::Answer::yesOrNo);
+  run.qualifiers = compileOption(options.qualifierPattern, Regex::Answer::yesOrNo);
   if ((options.searchPattern && !run.search) || (options.assignmentPattern && !run.assignmentSearch) ||
       (options.featurePattern && !run.featureKeys) || (options.qualifierPattern && !run.qualifiers))
     return 1;
@@ -241,7 +241,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     return 1;
   }
   run.translation.table = options.table;
-  run.cds = std::make_unique<Regex>("CDS", true);
+  run.cds = std::make_unique<Regex>("CDS", Regex::Answer::yesOrNo);
   run.present = {options.whole, run.search != nullptr, run.assignmentSearch != nullptr,
                  run.featureKeys != nullptr, options.translations};
   for (int group = 0; group < kGroups; ++group) {

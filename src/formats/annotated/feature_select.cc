@@ -4,7 +4,7 @@
 
 #include "formats/annotated/features.h"
 
-void selectFeatures(SequenceSet& set, const Regex& pattern, bool keep) {
+void selectFeatures(SequenceSet& set, const Regex& pattern, Keep keep) {
   selectFeatures(set, FeatureFilter{&pattern, nullptr, keep});
 }
 
@@ -13,7 +13,7 @@ void selectFeatures(SequenceSet& set, const FeatureFilter& filter) {
   if (filter.key == nullptr || !filter.key->ok()) return;
   if (filter.qualifiers != nullptr && !filter.qualifiers->ok()) return;
   const Regex& pattern = *filter.key;
-  const bool keep = filter.keep;
+  const bool keepMatching = filter.keep == Keep::matching;
   for (Sequence& record : set.sequences) {
     if (!record.features) continue;
     std::vector<Feature>& items = record.features->items;
@@ -22,7 +22,7 @@ void selectFeatures(SequenceSet& set, const FeatureFilter& filter) {
       bool matched = name != nullptr && pattern.matches(name);
       if (matched && filter.qualifiers != nullptr)
         matched = feature.qualifiers && filter.qualifiers->matches(feature.qualifiers->c_str());
-      return matched != keep;
+      return matched != keepMatching;
     });
     if (items.empty()) items = std::vector<Feature>();
   }

@@ -4,11 +4,14 @@
 #include "core/regex.h"
 #include "core/sequence.h"
 
-/// Keeps in every feature list the features whose key name matches (keep
-/// true) or does not match (keep false) the pattern; the others are removed.
-/// Lists that lose every feature stay attached, empty. A pattern that did not
-/// compile changes nothing.
-void selectFeatures(SequenceSet& set, const Regex& pattern, bool keep);
+/// Which features stay: those that match, or those that do not.
+enum class Keep { matching, others };
+
+/// Keeps in every feature list the features whose key name matches the
+/// pattern (Keep::matching) or does not (Keep::others); the others are
+/// removed. Lists that lose every feature stay attached, empty. A pattern that
+/// did not compile changes nothing.
+void selectFeatures(SequenceSet& set, const Regex& pattern, Keep keep);
 
 /// What a feature must match to stay: its key name, and its qualifier text as
 /// well when `qualifiers` is given (a feature without qualifier text matches
@@ -16,6 +19,6 @@ void selectFeatures(SequenceSet& set, const Regex& pattern, bool keep);
 struct FeatureFilter {
   const Regex* key = nullptr;
   const Regex* qualifiers = nullptr;
-  bool keep = true;  // false: keep the features that do not match instead
+  Keep keep = Keep::matching;
 };
 void selectFeatures(SequenceSet& set, const FeatureFilter& filter);

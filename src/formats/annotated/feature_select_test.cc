@@ -23,17 +23,17 @@ TEST(SelectFeatures, KeepsOrRemovesByKeyName) {
                                         "precursor_RNA", "rRNA", "scRNA", "snRNA", "CDS"};
   const struct {
     const char* pattern;
-    bool keep;
+    Keep keep;
     std::vector<std::string> expected;
   } cases[] = {
-      {"RNA", true, {"misc_RNA", "mRNA", "tRNA", "precursor_RNA", "rRNA", "scRNA", "snRNA"}},
-      {"^gene$", true, {"gene"}},
-      {"gene", true, {"gene"}},
-      {"CDS", true, {"CDS", "CDS"}},
-      {"cds", true, {}},
-      {"", true, all},
-      {"misc_feature", true, {"misc_feature"}},
-      {"RNA|CDS", false, {"gene", "source", "misc_feature"}},
+      {"RNA", Keep::matching, {"misc_RNA", "mRNA", "tRNA", "precursor_RNA", "rRNA", "scRNA", "snRNA"}},
+      {"^gene$", Keep::matching, {"gene"}},
+      {"gene", Keep::matching, {"gene"}},
+      {"CDS", Keep::matching, {"CDS", "CDS"}},
+      {"cds", Keep::matching, {}},
+      {"", Keep::matching, all},
+      {"misc_feature", Keep::matching, {"misc_feature"}},
+      {"RNA|CDS", Keep::others, {"gene", "source", "misc_feature"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -48,7 +48,7 @@ TEST(SelectFeatures, KeepsOrRemovesByKeyName) {
       f.qualifiers = name;
       set.sequences[1].features->items.push_back(f);
     }
-    Regex pattern(c.pattern, true);
+    Regex pattern(c.pattern, Regex::Answer::yesOrNo);
     ASSERT_TRUE(pattern.ok());
     selectFeatures(set, pattern, c.keep);
     EXPECT_FALSE(set.sequences[0].features);
@@ -65,8 +65,8 @@ TEST(SelectFeatures, FeaturesWithoutANameNeverMatch) {
   set.sequences.resize(1);
   set.sequences[0].features.emplace();
   set.sequences[0].features->items.resize(2);  // no key table
-  Regex any("", true);
-  selectFeatures(set, any, true);
+  Regex any("", Regex::Answer::yesOrNo);
+  selectFeatures(set, any, Keep::matching);
   EXPECT_TRUE(set.sequences[0].features->items.empty());
 }
 
@@ -87,13 +87,13 @@ TEST(SelectFeatures, QualifierPatternMustMatchAsWell) {
     const char* what;
     const char* key;
     const char* qualifiers;
-    bool keep;
+    Keep keep;
     std::vector<int> kept;
   } cases[] = {
-      {"gene name and key", "CDS", "/gene=\"lacZ\"", true, {1}},
-      {"any key", ".", "/locus_tag=\"b03[0-9]{2}\"", true, {0, 1, 2}},
-      {"the text spans the lines", "CDS", "lacY.*b0343", true, {2}},
-      {"removing the matches", "CDS", "lacZ", false, {0, 2, 3}},
+      {"gene name and key", "CDS", "/gene=\"lacZ\"", Keep::matching, {1}},
+      {"any key", ".", "/locus_tag=\"b03[0-9]{2}\"", Keep::matching, {0, 1, 2}},
+      {"the text spans the lines", "CDS", "lacY.*b0343", Keep::matching, {2}},
+      {"removing the matches", "CDS", "lacZ", Keep::others, {0, 2, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,7 +107,7 @@ TEST(SelectFeatures, QualifierPatternMustMatchAsWell) {
       feature.qualifiers = f.qualifiers;
       set.sequences[0].features->items.push_back(feature);
     }
-    Regex key(c.key, true), qualifiers(c.qualifiers, true);
+    Regex key(c.key, Regex::Answer::yesOrNo), qualifiers(c.qualifiers, Regex::Answer::yesOrNo);
     ASSERT_TRUE(key.ok() && qualifiers.ok());
     std::vector<std::optional<std::string>> expected;
     for (int i : c.kept) expected.push_back(features[i].qualifiers);
