@@ -51,14 +51,15 @@ def fixture(name, data):
     return True
 
 
-def fixture_by_content(stem, data):
+def fixture_by_content(stem, data, topic):
     """A fixture name for bytes whose name is never seen (standard input)."""
     for existing in sorted(os.listdir(FIXTURES)) if os.path.isdir(FIXTURES) else []:
         if existing.endswith(".in") and read(os.path.join(FIXTURES, existing)) == data:
             return existing
-    name = stem + ".in"
-    assert fixture(name, data)
-    return name
+    for name in (stem + ".in", topic + "_" + stem + ".in"):
+        if fixture(name, data):
+            return name
+    raise RuntimeError("no free fixture name for " + stem)
 
 
 def fold(case_dir):
@@ -82,12 +83,23 @@ def fold(case_dir):
     words = " ".join(shlex.quote(a) for a in args)
     if SEP in words or "\n" in words:
         return "arguments hold the field separator"
+    outputs = b"".join(read(os.path.join(case_dir, s)) for s in ("stdout", "stderr") if s in files)
+    renamed = {}
     for f in inputs:
-        if not fixture(f, read(os.path.join(case_dir, f))):
+        data = read(os.path.join(case_dir, f))
+        if fixture(f, data):
+            continue
+        # The name is taken by other bytes: this case's copy goes under its
+        # own name, which is fine only where no output shows the name.
+        own = name + "_" + f
+        if f.encode() in outputs or not fixture(own, data):
             return "fixture name %s taken by other bytes" % f
+        renamed[f] = own
+    args = [renamed.get(a, a) for a in args]
+    words = " ".join(shlex.quote(a) for a in args)
     stdin = "-"
     if "stdin" in files:
-        stdin = fixture_by_content(name, read(os.path.join(case_dir, "stdin")))
+        stdin = fixture_by_content(name, read(os.path.join(case_dir, "stdin")), topic)
     status = "0"
     if "status" in files:
         status = read(os.path.join(case_dir, "status")).decode().strip()
