@@ -12,10 +12,13 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 fail() { echo "FAIL: $*"; exit 1; }
 
-# A FASTA producer that pauses, so the run lasts more than a second.
+# A FASTA producer that pauses, so the run lasts more than a second. It
+# writes more than a pipe holds (64 KiB) before the pause, so the pause only
+# begins once seqcut is running and reading: a slow start (a loaded machine,
+# a sanitizer build) cannot swallow it.
 cat > slow.sh <<'END'
 records() { for ((i = 0; i < $1; i++)); do printf '>r%d\n%s\n' $i ACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGTACGT; done; }
-records 500; sleep 1.3; records 3000
+records 1000; sleep 1.3; records 3000
 END
 printf '>r1\nACGT\n' > short.fa
 
@@ -27,7 +30,7 @@ on_terminal() {
 
 # On a terminal: at least one line, the last thing written is its erasure.
 shown=$(on_terminal) || fail "status $? on a terminal"
-[[ $(< out.txt) == 3500 ]] || fail "output on a terminal: $(< out.txt)"
+[[ $(< out.txt) == 4000 ]] || fail "output on a terminal: $(< out.txt)"
 grep -q $'\rseqcut: [0-9.]* [KMG]*i*B read, [0-9]* records, ' <<< "$shown" ||
   fail "no progress line on a terminal: $(cat -v <<< "$shown")"
 [[ $shown == *$'\033[K\r\033[K' ]] || fail "the line is not cleared at the end: $(cat -v <<< "$shown")"
