@@ -6,20 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
 #include "ops/pattern_search.h"
 
 namespace {
 
-Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view text,
-              std::optional<std::string> assignment) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(text.size());
-  s.assignment = std::move(assignment);
-  return s;
-}
 
 // name=symbols/assignment for every piece.
 std::vector<std::string> pieces(const SequenceSet& set) {
@@ -56,7 +47,7 @@ TEST(ExtractAssignmentMatches, FlanksNamesAndStops) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " in " + c.assignment);
     SequenceSet input, result;
-    input.sequences.push_back(make(rna2, "r1", c.symbols, c.assignment));
+    input.sequences.push_back(makeRecord(rna2, "r1", c.symbols, c.assignment));
     Regex regex(c.pattern);
     extractAssignmentMatches(result, input, regex, c.b, c.e);
     EXPECT_EQ(pieces(result), c.want);
@@ -66,9 +57,9 @@ TEST(ExtractAssignmentMatches, FlanksNamesAndStops) {
 TEST(ExtractAssignmentMatches, SourcesWithoutAssignmentOrNameOrCodes) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet input, result;
-  input.sequences.push_back(make(ascii, "none", "HHHH", std::nullopt));  // skipped, whatever the symbols
-  input.sequences.push_back(make(ascii, std::nullopt, "abcd", ".HH."));
-  input.sequences.push_back(make(ascii, "", "abcd", "HH.."));
+  input.sequences.push_back(makeRecord(ascii, "none", "HHHH", std::nullopt));  // skipped, whatever the symbols
+  input.sequences.push_back(makeRecord(ascii, std::nullopt, "abcd", ".HH."));
+  input.sequences.push_back(makeRecord(ascii, "", "abcd", "HH.."));
   Sequence noCodes;
   noCodes.alphabet = &ascii;
   noCodes.name = "bare";
@@ -86,10 +77,10 @@ TEST(ExtractAssignmentMatches, SourcesWithoutAssignmentOrNameOrCodes) {
 TEST(ExtractAssignmentMatches, PiecesAreOwnCopiesAndFollowEarlierPieces) {
   const Alphabet dna2 = alphabetNamed("dna2");
   SequenceSet input, result;
-  Sequence s = make(dna2, "s", "ACGTACGT", "..HH..HH");
+  Sequence s = makeRecord(dna2, "s", "ACGTACGT", "..HH..HH");
   s.comment = "note";
   input.sequences.push_back(s);
-  input.sequences.push_back(make(dna2, "t", "GGGG", "HHHH"));
+  input.sequences.push_back(makeRecord(dna2, "t", "GGGG", "HHHH"));
   Regex symbols("CG");
   extractMatches(result, input, symbols, 0, 0);
   Regex helices("HH");
@@ -110,7 +101,7 @@ TEST(ExtractAssignmentMatches, PiecesAreOwnCopiesAndFollowEarlierPieces) {
 TEST(ExtractAssignmentMatches, EmptyMatchesEnd) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet input, result;
-  input.sequences.push_back(make(ascii, "x", "abcd", "CHHC"));
+  input.sequences.push_back(makeRecord(ascii, "x", "abcd", "CHHC"));
   Regex regex("H*");
   extractAssignmentMatches(result, input, regex, 0, 0);
   EXPECT_EQ(pieces(result), (std::vector<std::string>{"x_1-0=/", "x_2-3=bc/HH", "x_4-3=/", "x_5-4=/"}));
@@ -120,7 +111,7 @@ TEST(ExtractAssignmentMatches, PiecesOfAQualityLineKeepItsKind) {
   // Quality trimming: every stretch of Phred 20 or more ('5' to 'J').
   const Alphabet dna2 = alphabetNamed("dna2");
   SequenceSet input, result;
-  input.sequences.push_back(make(dna2, "r", "ACGTACGTAC", "#5J(JJ<I5#"));
+  input.sequences.push_back(makeRecord(dna2, "r", "ACGTACGTAC", "#5J(JJ<I5#"));
   input.sequences.back().assignmentKind = AssignmentKind::quality;
   extractAssignmentMatches(result, input, Regex("[5-J]{2,}"), 0, 0);
   Regex any(".+");

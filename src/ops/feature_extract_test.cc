@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
 #include "formats/annotated/feature_keys.h"
 
 namespace {
@@ -19,14 +20,6 @@ const FeatureKeyTable& keys() {
   return table;
 }
 
-Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view text) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(text.size());
-  return s;
-}
 
 Feature cds(std::uint16_t strand, std::vector<Segment> segments) {
   Feature f;
@@ -93,7 +86,7 @@ TEST(ExtractFeature, FlanksStrandsAndCuts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Sequence source = make(dna2, "s", kSource);
+    Sequence source = makeRecord(dna2, "s", kSource);
     Sequence piece;
     piece.name = "old";
     extractFeature(piece, source, cds(c.strand, c.segments), c.b, c.e);
@@ -110,7 +103,7 @@ TEST(ExtractFeature, FlanksStrandsAndCuts) {
 
 TEST(ExtractFeature, RightToLeftComplementEqualsItsAscendingForm) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence source = make(dna2, "s", kSource);
+  Sequence source = makeRecord(dna2, "s", kSource);
   Sequence listed, ascending;
   extractFeature(listed, source, cds(1, {{12, 14}, {6, 8}, {2, 3}}), 2, 1);
   extractFeature(ascending, source, cds(1, {{2, 3}, {6, 8}, {12, 14}}), 2, 1);
@@ -139,7 +132,7 @@ TEST(ExtractFeature, Names) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Sequence source = make(dna2, c.source, kSource);
+    Sequence source = makeRecord(dna2, c.source, kSource);
     Feature f = cds(0, {{5, 7}, {8, 9}});
     f.keyTable = c.table;
     f.key = c.key;
@@ -152,7 +145,7 @@ TEST(ExtractFeature, Names) {
 TEST(ExtractFeature, PositionZeroIsNamedZero) {
   // join(0..0,3..4): the 0 is stored as 4294967295 and named as written.
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence source = make(dna2, "s", kSource);
+  Sequence source = makeRecord(dna2, "s", kSource);
   Feature f = cds(0, {{4294967295u, 4294967295u}, {2, 3}});
   Sequence piece;
   extractFeature(piece, source, f, 0, 0);
@@ -161,7 +154,7 @@ TEST(ExtractFeature, PositionZeroIsNamedZero) {
 
 TEST(ExtractFeature, CommentAndAssignment) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence source = make(dna2, "s", "ACGTAC");
+  Sequence source = makeRecord(dna2, "s", "ACGTAC");
   source.assignment = "ab(<cd";
   Feature f = cds(0, {{1, 3}});
   f.qualifiers = "";
@@ -176,7 +169,7 @@ TEST(ExtractFeature, CommentAndAssignment) {
   EXPECT_EQ(piece.assignment, ">)b");  // reversed and mirrored
   EXPECT_FALSE(piece.features->items[0].qualifiers);
 
-  Sequence bare = make(dna2, "s", "ACGTAC");
+  Sequence bare = makeRecord(dna2, "s", "ACGTAC");
   extractFeature(piece, bare, f, 0, 0);
   EXPECT_FALSE(piece.assignment);
 
@@ -189,7 +182,7 @@ TEST(ExtractFeature, CommentAndAssignment) {
 
 TEST(ExtractFeature, ComplementWithoutComplementTableStaysForward) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Sequence source = make(ascii, "s", "ACGTACGTAC");
+  Sequence source = makeRecord(ascii, "s", "ACGTACGTAC");
   Sequence piece;
   testing::internal::CaptureStderr();
   extractFeature(piece, source, cds(1, {{2, 4}, {6, 7}}), 1, 0);
@@ -203,7 +196,7 @@ TEST(ExtractFeature, ComplementWithoutComplementTableStaysForward) {
 
 TEST(ExtractFeature, PartialMarksFollowTheirEnds) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence source = make(dna2, "s", kSource);
+  Sequence source = makeRecord(dna2, "s", kSource);
   const struct {
     const char* what;
     std::uint16_t strand;
@@ -223,7 +216,7 @@ TEST(ExtractFeature, PartialMarksFollowTheirEnds) {
 
 TEST(ExtractFeature, FeatureWithoutSegmentsGivesAnEmptyPiece) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence source = make(dna2, "s", kSource);
+  Sequence source = makeRecord(dna2, "s", kSource);
   Sequence piece;
   extractFeature(piece, source, cds(0, {}), 3, 3);
   EXPECT_EQ(piece.name, "s_CDS_0-0");
@@ -252,7 +245,7 @@ TEST(ExtractFeature, MixedStrandsAlongEachSegmentsOwnStrand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Sequence source = make(dna2, "s", src);
+    Sequence source = makeRecord(dna2, "s", src);
     Sequence piece;
     extractFeature(piece, source, mixed, c.before, c.after);
     EXPECT_EQ(piece.name, "s_CDS_6-17");  // 5' end of the first segment to the 3' end of the last
@@ -268,7 +261,7 @@ TEST(ExtractFeature, MixedStrandsAlongEachSegmentsOwnStrand) {
 
 TEST(ExtractFeature, MixedStrandsPaintedLineFollowsTheSegments) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence source = make(dna2, "s", "ACGTACGTAC");
+  Sequence source = makeRecord(dna2, "s", "ACGTACGTAC");
   source.assignment = "0123456789";
   Feature mixed = cds(0, {{1, 3, 1, true, false}, {6, 7, 0, false, false}});
   mixed.mixedStrands = true;
@@ -283,7 +276,7 @@ TEST(ExtractFeature, MixedStrandsPaintedLineFollowsTheSegments) {
 
 TEST(ExtractFeature, MixedStrandsWithoutComplementTableWarnOnce) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Sequence source = make(ascii, "s", "ACGTACGTAC");
+  Sequence source = makeRecord(ascii, "s", "ACGTACGTAC");
   Feature mixed = cds(0, {{1, 3, 1, false, false}, {6, 7, 0, false, false}, {8, 8, 1, false, false}});
   mixed.mixedStrands = true;
   Sequence piece;
@@ -297,14 +290,14 @@ TEST(ExtractFeature, MixedStrandsWithoutComplementTableWarnOnce) {
 TEST(ExtractFeatures, OnePiecePerFeatureInOrder) {
   const Alphabet dna2 = alphabetNamed("dna2");
   SequenceSet input, result;
-  input.sequences.push_back(make(dna2, "a", kSource));
+  input.sequences.push_back(makeRecord(dna2, "a", kSource));
   input.sequences.back().features.emplace().items = {cds(0, {{0, 1}}), cds(1, {{2, 3}})};
-  input.sequences.push_back(make(dna2, "none", kSource));  // no feature list
-  input.sequences.push_back(make(dna2, "empty", kSource));
+  input.sequences.push_back(makeRecord(dna2, "none", kSource));  // no feature list
+  input.sequences.push_back(makeRecord(dna2, "empty", kSource));
   input.sequences.back().features.emplace();
-  input.sequences.push_back(make(dna2, "b", kSource));
+  input.sequences.push_back(makeRecord(dna2, "b", kSource));
   input.sequences.back().features.emplace().items = {cds(0, {{4, 5}})};
-  result.sequences.push_back(make(dna2, "earlier", "AC"));
+  result.sequences.push_back(makeRecord(dna2, "earlier", "AC"));
   const SequenceSet before = input;
 
   extractFeatures(result, input, 0, 0);

@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
 Sequence make(const Alphabet& alphabet, std::string_view text,
               std::vector<std::vector<Segment>> features = {}) {
-  Sequence s;
-  s.name = "s";
-  s.alphabet = &alphabet;
-  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(text.size());
+  Sequence s = makeRecord(alphabet, "s", text);
   if (!features.empty()) {
     s.features.emplace();
     for (auto& segments : features) {

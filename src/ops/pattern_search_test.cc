@@ -5,18 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
-Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view text,
-              std::optional<std::string> assignment = std::nullopt) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(text.size());
-  s.assignment = std::move(assignment);
-  return s;
-}
 
 std::vector<std::string> pieces(const SequenceSet& set) {
   std::vector<std::string> out;
@@ -46,7 +38,7 @@ TEST(ExtractMatches, FlanksNamesAndStops) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
     SequenceSet input, result;
-    input.sequences.push_back(make(dna2, "x", c.text));
+    input.sequences.push_back(makeRecord(dna2, "x", c.text));
     Regex regex(c.pattern);
     extractMatches(result, input, regex, c.b, c.e);
     EXPECT_EQ(pieces(result), c.want);
@@ -66,7 +58,7 @@ TEST(ExtractMatches, EmptyMatchesAreTakenOnceAndTheSearchMovesOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
     SequenceSet input, result;
-    input.sequences.push_back(make(ascii, "x", "CAAC"));
+    input.sequences.push_back(makeRecord(ascii, "x", "CAAC"));
     Regex regex(c.pattern);
     extractMatches(result, input, regex, 0, 0);
     EXPECT_EQ(pieces(result), c.want);
@@ -76,9 +68,9 @@ TEST(ExtractMatches, EmptyMatchesAreTakenOnceAndTheSearchMovesOn) {
 TEST(ExtractMatches, NamesWithoutOrWithEmptySourceNames) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet input, result;
-  input.sequences.push_back(make(ascii, std::nullopt, "xxGATx"));
-  input.sequences.push_back(make(ascii, "", "xxGATx"));
-  input.sequences.push_back(make(ascii, "none", ""));  // no codes: skipped
+  input.sequences.push_back(makeRecord(ascii, std::nullopt, "xxGATx"));
+  input.sequences.push_back(makeRecord(ascii, "", "xxGATx"));
+  input.sequences.push_back(makeRecord(ascii, "none", ""));  // no codes: skipped
   Regex regex("GAT");
   extractMatches(result, input, regex, 0, 0);
   EXPECT_EQ(pieces(result), (std::vector<std::string>{"3-5=GAT", "_3-5=GAT"}));
@@ -87,7 +79,7 @@ TEST(ExtractMatches, NamesWithoutOrWithEmptySourceNames) {
 TEST(ExtractMatches, PiecesCarryTheirAssignmentButNoComment) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet input, result;
-  Sequence s = make(ascii, "s", "ACGTACGT", "abcdefgh");
+  Sequence s = makeRecord(ascii, "s", "ACGTACGT", "abcdefgh");
   s.comment = "note";
   input.sequences.push_back(s);
   Regex regex("GTA");
@@ -107,7 +99,7 @@ TEST(ExtractMatches, ManyMatchesInOneLongSequence) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "GAATTCGT";
   SequenceSet input, result;
-  input.sequences.push_back(make(dna2, "g", text));
+  input.sequences.push_back(makeRecord(dna2, "g", text));
   Regex literal("GAATTC"), regex("GA[AT]+TC");
   extractMatches(result, input, literal, 0, 0);
   extractMatches(result, input, regex, 0, 0);
@@ -137,7 +129,7 @@ TEST(ExtractMatches, SearchesOfTheCodesGiveWhatTheSpelledTextGives) {
         for (std::uint32_t e : {0u, 2u}) {
           SCOPED_TRACE(std::string(pattern) + " b=" + std::to_string(b) + " e=" + std::to_string(e));
           SequenceSet input, fast, slow;
-          input.sequences.push_back(make(*source.alphabet, "x", source.text));
+          input.sequences.push_back(makeRecord(*source.alphabet, "x", source.text));
           Regex shortcut(pattern), matcher("(" + std::string(pattern) + ")");
           extractMatches(fast, input, shortcut, b, e);
           extractMatches(slow, input, matcher, b, e);
@@ -176,7 +168,7 @@ TEST(ExtractMatches, StrandsCircleAndCutFlanks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
     SequenceSet input, result;
-    input.sequences.push_back(make(dna2, "s", c.text));
+    input.sequences.push_back(makeRecord(dna2, "s", c.text));
     Regex regex(c.pattern);
     PatternSearch search;
     search.regex = &regex;
@@ -198,7 +190,7 @@ TEST(ExtractMatches, StrandsCircleAndCutFlanks) {
 TEST(ExtractMatches, PiecesHandedOnInBatchesComeInTheSameOrder) {
   const Alphabet dna2 = alphabetNamed("dna2");
   SequenceSet input;
-  input.sequences.push_back(make(dna2, "s", "GAATTCAGAATTCTTGAATTCGGGAATTC"));
+  input.sequences.push_back(makeRecord(dna2, "s", "GAATTCAGAATTCTTGAATTCGGGAATTC"));
   Regex regex("GAATTC");
   for (bool both : {false, true}) {
     SCOPED_TRACE(both ? "both strands" : "forward strand");

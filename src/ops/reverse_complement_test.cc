@@ -5,16 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
-Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view text) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(text.size());
-  return s;
-}
 
 Feature feature(std::uint16_t strand, std::vector<Segment> segments) {
   Feature f;
@@ -34,7 +28,7 @@ std::vector<Segment> onStrand(std::vector<Segment> segments, std::uint8_t strand
 TEST(ReverseComplement, CodesNameAndAssignment) {
   const Alphabet dna1 = alphabetNamed("dna1");
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence s = make(dna1, "x", "GGAT");
+  Sequence s = makeRecord(dna1, "x", "GGAT");
   s.assignment = "((.[";
   s.comment = "note";
   reverseComplement(s);
@@ -43,7 +37,7 @@ TEST(ReverseComplement, CodesNameAndAssignment) {
   EXPECT_EQ(s.assignment, "].))");
   EXPECT_EQ(s.comment, "note");
 
-  Sequence t = make(dna2, "y", "ACGTRYKMN-");
+  Sequence t = makeRecord(dna2, "y", "ACGTRYKMN-");
   t.assignment = "((..[..<{}";
   reverseComplement(t);
   EXPECT_EQ(symbolsOf(t), "-NKMRYACGT");
@@ -52,7 +46,7 @@ TEST(ReverseComplement, CodesNameAndAssignment) {
 
 TEST(ReverseComplement, QualityIsReversedNotMirrored) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence s = make(dna2, "r", "ACGTACGTAC");
+  Sequence s = makeRecord(dna2, "r", "ACGTACGTAC");
   s.assignment = "()<>[]{}#J";  // Phred 7, 8, 27, 29, 58, 60, 90, 92, 2, 41
   s.assignmentKind = AssignmentKind::quality;
   reverseComplement(s);
@@ -66,11 +60,11 @@ TEST(ReverseComplement, SharedCodesAreLeftToTheirOtherOwner) {
   const Alphabet dna2 = alphabetNamed("dna2");
   for (const char* text : {"GATTACA", "GATTAC", "A"}) {  // odd and even lengths turn in place too
     SCOPED_TRACE(text);
-    Sequence source = make(dna2, "s", text);
+    Sequence source = makeRecord(dna2, "s", text);
     Sequence piece = source;  // shares the codes
     reverseComplement(piece);
     EXPECT_EQ(symbolsOf(source), text);
-    Sequence alone = make(dna2, "a", text);
+    Sequence alone = makeRecord(dna2, "a", text);
     reverseComplement(alone);
     EXPECT_EQ(symbolsOf(alone), symbolsOf(piece));
     reverseComplement(alone);
@@ -80,13 +74,13 @@ TEST(ReverseComplement, SharedCodesAreLeftToTheirOtherOwner) {
 
 TEST(ReverseComplement, EmptyAndNamelessRecords) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence empty = make(dna2, "e", "");
+  Sequence empty = makeRecord(dna2, "e", "");
   reverseComplement(empty);
   EXPECT_EQ(empty.name, "e_C");
   EXPECT_EQ(empty.length, 0u);
   EXPECT_FALSE(empty.hasCodes());
 
-  Sequence nameless = make(dna2, std::nullopt, "AC");
+  Sequence nameless = makeRecord(dna2, std::nullopt, "AC");
   reverseComplement(nameless);
   EXPECT_FALSE(nameless.name);
   EXPECT_EQ(symbolsOf(nameless), "GT");
@@ -96,8 +90,8 @@ TEST(ReverseComplement, WithoutComplementTableWarnsAndKeepsTheRecord) {
   const Alphabet ascii = alphabetNamed("ascii");
   const Alphabet protein = alphabetNamed("protein");
   SequenceSet set;
-  set.sequences.push_back(make(ascii, "CDS_1-30", "MKV"));
-  set.sequences.push_back(make(protein, std::nullopt, "MKV"));
+  set.sequences.push_back(makeRecord(ascii, "CDS_1-30", "MKV"));
+  set.sequences.push_back(makeRecord(protein, std::nullopt, "MKV"));
   set.sequences.back().features.emplace().items.push_back(feature(0, {{0, 1}}));
   const SequenceSet before = set;
   testing::internal::CaptureStderr();
@@ -127,7 +121,7 @@ TEST(ReverseComplement, FeaturesAreMirroredAndKeepAscending) {
       {1, {{0, 1, 0, true, false}, {5, 9, 0, false, true}}, {{2, 6, 0, true, false}, {10, 11, 0, false, true}}},
   };
   for (const auto& c : cases) {
-    Sequence s = make(dna2, "s", "ACGTACGTACGT");
+    Sequence s = makeRecord(dna2, "s", "ACGTACGTACGT");
     s.features.emplace().items = {feature(c.strand, c.segments), feature(1 - c.strand, {{0, 0}})};
     reverseComplement(s);
     const Feature& f = s.features->items[0];
@@ -142,7 +136,7 @@ TEST(ReverseComplement, FeaturesAreMirroredAndKeepAscending) {
 
 TEST(ReverseComplement, PartialMarksAndMixedStrands) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence s = make(dna2, "s", "ACGTACGTACGT");
+  Sequence s = makeRecord(dna2, "s", "ACGTACGTACGT");
   // complement(<2..>4) on 12 positions becomes 9..11 forward, '<' before 9 and '>' before 11.
   Feature partial = feature(1, {{1, 3, 1, true, false}});
   // join(complement(1..2),5..6,9..10): the listed order stays, each segment mirrored.
@@ -164,7 +158,7 @@ TEST(ReverseComplement, PartialMarksAndMixedStrands) {
 
 TEST(ReverseComplement, TwiceRestoresAllButTheName) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence s = make(dna2, "s", "AACGTTTGCAN");
+  Sequence s = makeRecord(dna2, "s", "AACGTTTGCAN");
   s.assignment = "(.<..>.[.].";
   s.features.emplace().items = {feature(1, {{1, 3}, {6, 9}})};
   const Sequence before = s;

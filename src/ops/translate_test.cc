@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
 #include "formats/annotated/feature_keys.h"
 #include "ops/feature_extract.h"
 #include "ops/join.h"
@@ -31,14 +32,7 @@ const Alphabet& dna2() {
   return a;
 }
 
-Sequence make(const Alphabet& alphabet, std::string_view text) {
-  Sequence s;
-  s.name = "s";
-  s.alphabet = &alphabet;
-  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(text.size());
-  return s;
-}
+Sequence make(const Alphabet& alphabet, std::string_view text) { return makeRecord(alphabet, "s", text); }
 
 Feature feature(std::uint32_t key, std::uint16_t strand, std::vector<Segment> segments,
                 std::string qualifiers = "") {

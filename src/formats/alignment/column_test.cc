@@ -5,16 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "core/test_support.h"
+
 namespace {
 
 Sequence make(const Alphabet& alphabet, std::string_view symbols, std::optional<std::string> assignment) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = "ignored";
-  for (unsigned char c : symbols) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(symbols.size());
-  s.assignment = std::move(assignment);
-  return s;
+  return makeRecord(alphabet, "ignored", symbols, std::move(assignment));
 }
 
 std::string columns(const Sequence& s, bool sparse, bool skews) {

@@ -5,18 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "core/test_support.h"
+
 namespace {
 
+// The assignment line is never written by the consensus layout.
 Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view symbols,
               std::optional<std::string> comment) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (unsigned char c : symbols) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(symbols.size());
-  s.assignment = std::string(symbols.size(), 'h');  // never written
-  s.comment = std::move(comment);
-  return s;
+  return makeRecord(alphabet, std::move(name), symbols, std::string(symbols.size(), 'h'), std::move(comment));
 }
 
 TEST(WriteConsensus, Records) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
 struct Expected {
@@ -22,17 +24,6 @@ SequenceSet read(const Alphabet& alphabet, std::string_view text) {
   return set;
 }
 
-Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view symbols,
-              std::optional<std::string> assignment, std::optional<std::string> comment) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (unsigned char c : symbols) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(symbols.size());
-  s.assignment = std::move(assignment);
-  s.comment = std::move(comment);
-  return s;
-}
 
 std::string how(const Sequence& s, std::uint16_t width = 80) {
   CharWriter out;
@@ -121,20 +112,20 @@ TEST(ReadHow, SetsAccumulateAcrossInputs) {
 TEST(WriteHow, Layout) {
   const Alphabet dna2 = alphabetNamed("dna2");
   const Alphabet ascii = alphabetNamed("ascii");
-  EXPECT_EQ(how(make(dna2, "seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first")),
+  EXPECT_EQ(how(makeRecord(dna2, "seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first")),
             "    12 seq1 first\nACGTACGTACGT\nHHHHEEEECCCC\n");
-  EXPECT_EQ(how(make(dna2, "a b", "AC", std::nullopt, std::nullopt)), "     2 a_b \nAC\n..\n");
-  EXPECT_EQ(how(make(dna2, std::nullopt, "", std::nullopt, "x\ny\rz")), "     0  x y z\n");
+  EXPECT_EQ(how(makeRecord(dna2, "a b", "AC", std::nullopt, std::nullopt)), "     2 a_b \nAC\n..\n");
+  EXPECT_EQ(how(makeRecord(dna2, std::nullopt, "", std::nullopt, "x\ny\rz")), "     0  x y z\n");
 
   const std::string a80(80, 'A'), h80(80, 'h');
-  EXPECT_EQ(how(make(ascii, "l", std::string(200, 'A'), std::string(200, 'h'), std::nullopt)),
+  EXPECT_EQ(how(makeRecord(ascii, "l", std::string(200, 'A'), std::string(200, 'h'), std::nullopt)),
             "   200 l \n" + a80 + "     80\n" + a80 + "    160\n" + std::string(40, 'A') + "\n" + h80 +
                 "     80\n" + h80 + "    160\n" + std::string(40, 'h') + "\n");
-  EXPECT_EQ(how(make(ascii, "l", std::string(80, 'A'), std::string(80, 'h'), std::nullopt)),
+  EXPECT_EQ(how(makeRecord(ascii, "l", std::string(80, 'A'), std::string(80, 'h'), std::nullopt)),
             "    80 l \n" + a80 + "     80\n" + h80 + "     80\n");
 
   const std::string longComment = std::string(1024, 'c') + std::string(976, 'd');
-  EXPECT_EQ(how(make(ascii, "c", "", std::nullopt, longComment)), "     0 c " + std::string(1024, 'c') + "\n");
+  EXPECT_EQ(how(makeRecord(ascii, "c", "", std::nullopt, longComment)), "     0 c " + std::string(1024, 'c') + "\n");
 
   Sequence dots;
   dots.name = "d";
@@ -145,8 +136,8 @@ TEST(WriteHow, Layout) {
 TEST(WriteHow, WritesWhatTheReaderReadsBack) {
   const Alphabet dna2 = alphabetNamed("dna2");
   SequenceSet set;
-  set.sequences.push_back(make(dna2, "a", std::string(170, 'G'), std::nullopt, "note"));
-  set.sequences.push_back(make(dna2, "b", "ACGT", "HHEE", std::nullopt));
+  set.sequences.push_back(makeRecord(dna2, "a", std::string(170, 'G'), std::nullopt, "note"));
+  set.sequences.push_back(makeRecord(dna2, "b", "ACGT", "HHEE", std::nullopt));
   CharWriter out;
   writeHow(set, out, 80);
   SequenceSet back = read(dna2, out.text());
@@ -161,14 +152,14 @@ TEST(WriteLab, Layout) {
     Sequence record;
     std::string want;
   } cases[] = {
-      {make(dna2, "seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first"), ">seq1 first\n  ACGTACGTACGT\n# HHHHEEEECCCC\n"},
-      {make(dna2, "s", "", std::nullopt, std::nullopt), ">s\n"},
-      {make(dna2, "s", "", std::nullopt, ""), ">s \n"},
-      {make(dna2, "a b\tc\r", "AC", std::nullopt, "x\ny"), ">a_b_c x y\n  AC\n# ..\n"},
-      {make(dna2, std::string(70, 'n'), "", std::nullopt, "comment"), ">" + std::string(59, 'n') + "\n"},
-      {make(dna2, std::string(58, 'n'), "", std::nullopt, "comment"), ">" + std::string(58, 'n') + " \n"},
-      {make(dna2, std::string(57, 'n'), "", std::nullopt, "comment"), ">" + std::string(57, 'n') + " c\n"},
-      {make(ascii, "l", std::string(130, 'A'), std::string(130, 'h'), std::nullopt),
+      {makeRecord(dna2, "seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first"), ">seq1 first\n  ACGTACGTACGT\n# HHHHEEEECCCC\n"},
+      {makeRecord(dna2, "s", "", std::nullopt, std::nullopt), ">s\n"},
+      {makeRecord(dna2, "s", "", std::nullopt, ""), ">s \n"},
+      {makeRecord(dna2, "a b\tc\r", "AC", std::nullopt, "x\ny"), ">a_b_c x y\n  AC\n# ..\n"},
+      {makeRecord(dna2, std::string(70, 'n'), "", std::nullopt, "comment"), ">" + std::string(59, 'n') + "\n"},
+      {makeRecord(dna2, std::string(58, 'n'), "", std::nullopt, "comment"), ">" + std::string(58, 'n') + " \n"},
+      {makeRecord(dna2, std::string(57, 'n'), "", std::nullopt, "comment"), ">" + std::string(57, 'n') + " c\n"},
+      {makeRecord(ascii, "l", std::string(130, 'A'), std::string(130, 'h'), std::nullopt),
        ">l\n  " + std::string(60, 'A') + "\n# " + std::string(60, 'h') + "\n  " + std::string(60, 'A') + "\n# " +
            std::string(60, 'h') + "\n  " + std::string(10, 'A') + "\n# " + std::string(10, 'h') + "\n"},
   };
@@ -177,15 +168,15 @@ TEST(WriteLab, Layout) {
     EXPECT_EQ(lab(c.record), c.want);
   }
   // Width 1 leaves no room for the name; width 0 is taken as 1 for the data.
-  EXPECT_EQ(lab(make(dna2, "s", "AC", "hh", "c"), 1), ">\n  A\n# h\n  C\n# h\n");
-  EXPECT_EQ(lab(make(dna2, "s", "AC", "hh", "c"), 0), ">\n  A\n# h\n  C\n# h\n");
+  EXPECT_EQ(lab(makeRecord(dna2, "s", "AC", "hh", "c"), 1), ">\n  A\n# h\n  C\n# h\n");
+  EXPECT_EQ(lab(makeRecord(dna2, "s", "AC", "hh", "c"), 0), ">\n  A\n# h\n  C\n# h\n");
 }
 
 TEST(WriteLab, SetsFollowEachOther) {
   const Alphabet dna2 = alphabetNamed("dna2");
   SequenceSet set;
-  set.sequences.push_back(make(dna2, "a", "A", "x", std::nullopt));
-  set.sequences.push_back(make(dna2, "b", "C", "y", std::nullopt));
+  set.sequences.push_back(makeRecord(dna2, "a", "A", "x", std::nullopt));
+  set.sequences.push_back(makeRecord(dna2, "b", "C", "y", std::nullopt));
   CharWriter out;
   writeLab(set, out, 60);
   EXPECT_EQ(out.text(), ">a\n  A\n# x\n>b\n  C\n# y\n");

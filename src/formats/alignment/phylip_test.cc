@@ -5,16 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "core/test_support.h"
+
 namespace {
 
-Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view symbols) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (unsigned char c : symbols) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(symbols.size());
-  return s;
-}
 
 std::string phylip(const SequenceSet& set, BlockLayout layout, std::uint16_t width = 60, std::uint16_t block = 10) {
   CharWriter out;
@@ -25,8 +19,8 @@ std::string phylip(const SequenceSet& set, BlockLayout layout, std::uint16_t wid
 TEST(WritePhylip, FiveAndTwelveSymbols) {
   const Alphabet dna2 = alphabetNamed("dna2");
   SequenceSet set;
-  set.sequences.push_back(make(dna2, "alpha", "ACGTA"));
-  set.sequences.push_back(make(dna2, "my seq", "ACGTACGTACGT"));
+  set.sequences.push_back(makeRecord(dna2, "alpha", "ACGTA"));
+  set.sequences.push_back(makeRecord(dna2, "my seq", "ACGTACGTACGT"));
   EXPECT_EQ(phylip(set, BlockLayout::sequential), "   2     12\nalpha      ACGTA\nmy_seq     ACGTACGTAC GT\n");
   const std::string interleaved = phylip(set, BlockLayout::interleaved);
   EXPECT_EQ(interleaved, "   2     12\nalpha      ACGTA        \nmy_seq     ACGTACGTAC GT\n\n");
@@ -36,10 +30,10 @@ TEST(WritePhylip, FiveAndTwelveSymbols) {
 TEST(WritePhylip, NameFields) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet set;
-  set.sequences.push_back(make(ascii, "abcdefghijkl", "A"));
-  set.sequences.push_back(make(ascii, std::nullopt, "A"));
-  set.sequences.push_back(make(ascii, "t\tn\rx", "A"));
-  set.sequences.push_back(make(ascii, "", ""));
+  set.sequences.push_back(makeRecord(ascii, "abcdefghijkl", "A"));
+  set.sequences.push_back(makeRecord(ascii, std::nullopt, "A"));
+  set.sequences.push_back(makeRecord(ascii, "t\tn\rx", "A"));
+  set.sequences.push_back(makeRecord(ascii, "", ""));
   EXPECT_EQ(phylip(set, BlockLayout::sequential), "   4      1\nabcdefghij A\n           A\nt_n_x      A\n          \n");
 }
 
@@ -47,11 +41,11 @@ TEST(WritePhylip, LongRecordsAndBlocks) {
   const Alphabet ascii = alphabetNamed("ascii");
   const std::string g(10, 'A'), full = " " + g + " " + g + " " + g + " " + g + " " + g + " " + g;
   SequenceSet set;
-  set.sequences.push_back(make(ascii, "x", std::string(130, 'A')));
+  set.sequences.push_back(makeRecord(ascii, "x", std::string(130, 'A')));
   EXPECT_EQ(phylip(set, BlockLayout::sequential), "   1    130\nx         " + full + "\n          " + full + "\n           " + g + "\n");
   EXPECT_EQ((std::string("x         ") + full).size(), 76u);
 
-  set.sequences.push_back(make(ascii, "y", std::string(65, 'C')));
+  set.sequences.push_back(makeRecord(ascii, "y", std::string(65, 'C')));
   const std::string c6 = " CCCCCCCCCC CCCCCCCCCC CCCCCCCCCC CCCCCCCCCC CCCCCCCCCC CCCCCCCCCC";
   EXPECT_EQ(phylip(set, BlockLayout::interleaved), "   2    130\nx         " + full + "\ny         " + c6 + "\n\n          " + full +
                                    "\n           CCCCC" + std::string(60, ' ') +
@@ -64,8 +58,8 @@ TEST(WritePhylip, EmptyRecordsAndSets) {
   EXPECT_EQ(phylip(empty, BlockLayout::sequential), "   0      0\n");
   EXPECT_EQ(phylip(empty, BlockLayout::interleaved), "   0      0\n");
   SequenceSet zeros;
-  zeros.sequences.push_back(make(ascii, "a", ""));
-  zeros.sequences.push_back(make(ascii, "b", ""));
+  zeros.sequences.push_back(makeRecord(ascii, "a", ""));
+  zeros.sequences.push_back(makeRecord(ascii, "b", ""));
   EXPECT_EQ(phylip(zeros, BlockLayout::interleaved), "   2      0\n");
   EXPECT_EQ(phylip(zeros, BlockLayout::sequential), "   2      0\na         \nb         \n");
 }
@@ -73,7 +67,7 @@ TEST(WritePhylip, EmptyRecordsAndSets) {
 TEST(WritePhylip, OtherWidthsAndBlocks) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet set;
-  set.sequences.push_back(make(ascii, "x", "ABCDEFG"));
+  set.sequences.push_back(makeRecord(ascii, "x", "ABCDEFG"));
   // Groups count from the start of the record in the sequential layout and
   // from the start of the block in the interleaved one.
   EXPECT_EQ(phylip(set, BlockLayout::sequential, 5, 2), "   1      7\nx          AB CD E\n          F G\n");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
 struct Expected {
@@ -22,17 +24,6 @@ SequenceSet read(const Alphabet& alphabet, std::string_view text, int track) {
   return set;
 }
 
-Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view symbols,
-              std::optional<std::string> assignment, std::optional<std::string> comment) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (unsigned char c : symbols) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(symbols.size());
-  s.assignment = std::move(assignment);
-  s.comment = std::move(comment);
-  return s;
-}
 
 std::string written(const Sequence& s, BlockLayout layout, std::uint16_t width = 80,
                     std::uint16_t block = 10) {
@@ -121,7 +112,7 @@ TEST(ReadSsa, ATrackOfAnotherLengthIsDroppedWithAWarning) {
 
 TEST(WriteSsa, WorkedRecordInBothLayouts) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence s = make(dna2, "seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first");
+  Sequence s = makeRecord(dna2, "seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first");
   const std::string lines = ">seq1\n# Length: 12\n# first\n%0 ACGTACGTAC GT\n%1 HHHHEEEECC CC\n";
   EXPECT_EQ(written(s, BlockLayout::sequential), lines);
   EXPECT_EQ(written(s, BlockLayout::interleaved), lines + "\n");
@@ -129,7 +120,7 @@ TEST(WriteSsa, WorkedRecordInBothLayouts) {
 
 TEST(WriteSsa, LongRecordsCarryCountersOnFullLines) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Sequence s = make(ascii, "x", std::string(160, 'A'), std::string(160, 'h'), std::nullopt);
+  Sequence s = makeRecord(ascii, "x", std::string(160, 'A'), std::string(160, 'h'), std::nullopt);
   const std::string group(10, 'A'), line = "%0" + std::string(" " + group) + " " + group + " " + group +
                                            " " + group + " " + group + " " + group + " " + group + " " + group;
   std::string a = line, h = line;
@@ -157,7 +148,7 @@ TEST(WriteSsa, HeaderAndComment) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
-    Sequence s = make(ascii, c.name, "", "", c.comment);
+    Sequence s = makeRecord(ascii, c.name, "", "", c.comment);
     EXPECT_EQ(written(s, BlockLayout::sequential), c.want);
     EXPECT_EQ(written(s, BlockLayout::interleaved), c.want);  // length 0: no data lines in either layout
   }
@@ -165,11 +156,11 @@ TEST(WriteSsa, HeaderAndComment) {
 
 TEST(WriteSsa, OtherWidthsBlocksAndRecordsWithoutCodes) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Sequence s = make(ascii, "x", "ABCDEFGH", std::nullopt, std::nullopt);
+  Sequence s = makeRecord(ascii, "x", "ABCDEFGH", std::nullopt, std::nullopt);
   EXPECT_EQ(written(s, BlockLayout::sequential, 5, 2), ">x\n# Length: 8\n%0 AB CD E #         5\n%0 FG H\n");
   EXPECT_EQ(written(s, BlockLayout::interleaved, 5, 2), ">x\n# Length: 8\n%0 AB CD E #         5\n\n%0 FG H\n\n");
   // 0 is taken as 1 for both: one position per line, never a division by 0.
-  Sequence two = make(ascii, "y", "AC", "hh", std::nullopt);
+  Sequence two = makeRecord(ascii, "y", "AC", "hh", std::nullopt);
   EXPECT_EQ(written(two, BlockLayout::sequential, 0, 0),
             ">y\n# Length: 2\n%0 A #         1\n%0 C #         2\n%1 h #         1\n%1 h #         2\n");
   Sequence dots;
@@ -181,8 +172,8 @@ TEST(WriteSsa, OtherWidthsBlocksAndRecordsWithoutCodes) {
 TEST(WriteSsa, SetsAndReadingBack) {
   const Alphabet dna2 = alphabetNamed("dna2");
   SequenceSet set;
-  set.sequences.push_back(make(dna2, "my seq", "ACGT", "HHEE", std::nullopt));
-  set.sequences.push_back(make(dna2, "b", "GG", std::nullopt, "c"));
+  set.sequences.push_back(makeRecord(dna2, "my seq", "ACGT", "HHEE", std::nullopt));
+  set.sequences.push_back(makeRecord(dna2, "b", "GG", std::nullopt, "c"));
   CharWriter out;
   writeSsa(set, out, BlockLayout::interleaved, 80, 10);
   EXPECT_EQ(out.text(), ">my_seq\n# Length: 4\n%0 ACGT\n%1 HHEE\n\n>b\n# Length: 2\n# c\n%0 GG\n\n");

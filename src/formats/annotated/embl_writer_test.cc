@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
 #include "formats/annotated/embl.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/features.h"
@@ -20,14 +21,6 @@ const FeatureKeyTable& emblKeys() {
   return table;
 }
 
-Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view letters) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (char c : letters) s.codes.push_back(alphabet.lookup[static_cast<unsigned char>(c)]);
-  s.length = static_cast<std::uint32_t>(s.codes.size());
-  return s;
-}
 
 Feature feature(std::string_view key, std::string_view location, std::optional<std::string> qualifiers) {
   Feature f;
@@ -60,7 +53,7 @@ std::string linesWith(const std::string& text, std::string_view code) {
 
 TEST(WriteEmbl, PlainRecord) {
   const Alphabet ascii = alphabetNamed("ascii");
-  EXPECT_EQ(written(make(ascii, "s1", "ACGTACGTACGTN")),
+  EXPECT_EQ(written(makeRecord(ascii, "s1", "ACGTACGTACGTN")),
             "ID   s1; SV 1; linear; unassigned DNA; STD; UNC; 13 BP.\n"
             "XX\n"
             "AC   s1\n"
@@ -84,21 +77,21 @@ TEST(WriteEmbl, HeaderLines) {
     std::string idAndAc;
   } cases[] = {
       {"semicolons left out of the ID word, the AC line as read",
-       make(ascii, "X56734; S46826;_CDS_14-19", "ac"),
+       makeRecord(ascii, "X56734; S46826;_CDS_14-19", "ac"),
        "ID   X56734_S46826_CDS_14-19; SV 1; linear; unassigned DNA; STD; UNC; 2 BP.\nAC   X56734; S46826;_CDS_14-19\n"},
-      {"blanks at the ends dropped, inside one '_'", make(ascii, " a \t b\r", "ac"),
+      {"blanks at the ends dropped, inside one '_'", makeRecord(ascii, " a \t b\r", "ac"),
        "ID   a_b; SV 1; linear; unassigned DNA; STD; UNC; 2 BP.\nAC    a   b\n"},
-      {"no name", make(ascii, std::nullopt, "ac"), "ID   ; SV 1; linear; unassigned DNA; STD; UNC; 2 BP.\nAC   \n"},
-      {"protein", make(protein, "p", "MKV"), "ID   p; SV 1; linear; protein; STD; UNC; 3 AA.\nAC   p\n"},
-      {"RNA", make(rna, "r", "ACGU"), "ID   r; SV 1; linear; unassigned RNA; STD; UNC; 4 BP.\nAC   r\n"},
+      {"no name", makeRecord(ascii, std::nullopt, "ac"), "ID   ; SV 1; linear; unassigned DNA; STD; UNC; 2 BP.\nAC   \n"},
+      {"protein", makeRecord(protein, "p", "MKV"), "ID   p; SV 1; linear; protein; STD; UNC; 3 AA.\nAC   p\n"},
+      {"RNA", makeRecord(rna, "r", "ACGU"), "ID   r; SV 1; linear; unassigned RNA; STD; UNC; 4 BP.\nAC   r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = written(c.record);
     EXPECT_EQ(linesWith(text, "ID") + linesWith(text, "AC"), c.idAndAc);
   }
-  EXPECT_EQ(linesWith(written(make(protein, "p", "MKV")), "SQ"), "SQ   Sequence 3 AA;\n");
-  EXPECT_EQ(linesWith(written(make(rna, "r", "ACGU")), "SQ"),
+  EXPECT_EQ(linesWith(written(makeRecord(protein, "p", "MKV")), "SQ"), "SQ   Sequence 3 AA;\n");
+  EXPECT_EQ(linesWith(written(makeRecord(rna, "r", "ACGU")), "SQ"),
             "SQ   Sequence 4 BP; 1 A; 1 C; 1 G; 0 T; 1 other;\n");
 }
 
@@ -120,7 +113,7 @@ TEST(WriteEmbl, DescriptionLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Sequence s = make(ascii, "s", "a");
+    Sequence s = makeRecord(ascii, "s", "a");
     s.comment = c.comment;
     EXPECT_EQ(linesWith(written(s), "DE"), c.lines);
   }
@@ -165,7 +158,7 @@ TEST(WriteEmbl, FeatureTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Sequence s = make(ascii, "s", std::string(1200, 'a'));
+    Sequence s = makeRecord(ascii, "s", std::string(1200, 'a'));
     s.features.emplace().items = c.features;
     EXPECT_EQ(linesWith(written(s), "FT"), c.lines);
   }
@@ -175,7 +168,7 @@ TEST(WriteEmbl, SequenceLines) {
   const Alphabet ascii = alphabetNamed("ascii");
   std::string letters;
   for (int i = 0; i < 61; ++i) letters.push_back("ACGT"[i % 4]);
-  const std::string text = written(make(ascii, "s", letters));
+  const std::string text = written(makeRecord(ascii, "s", letters));
   EXPECT_NE(text.find("SQ   Sequence 61 BP; 16 A; 15 C; 15 G; 15 T; 0 other;\n"
                       "     acgtacgtac gtacgtacgt acgtacgtac gtacgtacgt acgtacgtac gtacgtacgt        60\n"
                       "     a" + std::string(70 - 6, ' ') + "        61\n"
@@ -183,7 +176,7 @@ TEST(WriteEmbl, SequenceLines) {
             std::string::npos)
       << text;
   // No letters: the SQ line is followed by "//" at once, and no source feature is made up.
-  const std::string empty = written(make(ascii, "e", ""));
+  const std::string empty = written(makeRecord(ascii, "e", ""));
   EXPECT_EQ(linesWith(empty, "FT"), "");
   EXPECT_NE(empty.find("SQ   Sequence 0 BP; 0 A; 0 C; 0 G; 0 T; 0 other;\n//\n"), std::string::npos);
 }
@@ -192,11 +185,11 @@ TEST(WriteEmbl, SequenceLines) {
 TEST(WriteEmbl, ReadsBack) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet set;
-  set.sequences.push_back(make(ascii, "X56734; S46826;", std::string(130, 'g')));
+  set.sequences.push_back(makeRecord(ascii, "X56734; S46826;", std::string(130, 'g')));
   set.sequences.back().features.emplace().items = {
       feature("CDS", "complement(join(3..9,20..30))", "/gene=\"abc\"\n/note=\"two words\""),
       feature("gene", "5", "")};
-  set.sequences.push_back(make(ascii, "second", "acgt"));
+  set.sequences.push_back(makeRecord(ascii, "second", "acgt"));
   CharWriter out;
   writeEmbl(set, out);
   CharReader in = CharReader::fromString(out.text());

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/test_support.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/features.h"
 
@@ -18,14 +19,6 @@ const FeatureKeyTable& genbankKeys() {
   return table;
 }
 
-Sequence make(const Alphabet& alphabet, std::optional<std::string> name, std::string_view letters) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (char c : letters) s.codes.push_back(alphabet.lookup[static_cast<unsigned char>(c)]);
-  s.length = static_cast<std::uint32_t>(s.codes.size());
-  return s;
-}
 
 std::string written(const Sequence& s) {
   CharWriter out;
@@ -40,7 +33,7 @@ std::string headerEnd(const std::string& name) {
 
 TEST(WriteGenbank, PlainRecord) {
   const Alphabet ascii = alphabetNamed("ascii");
-  EXPECT_EQ(written(make(ascii, "s1", "ACGTACGTACGT")),
+  EXPECT_EQ(written(makeRecord(ascii, "s1", "ACGTACGTACGT")),
             "LOCUS       s1                        12 bp    DNA     linear   UNA 01-JAN-1980\n"
             "DEFINITION  s1.\n"
             "ACCESSION   s1\n"
@@ -56,7 +49,7 @@ TEST(WriteGenbank, PlainRecord) {
 
 TEST(WriteGenbank, EmptySequence) {
   const Alphabet ascii = alphabetNamed("ascii");
-  EXPECT_EQ(written(make(ascii, std::nullopt, "")),
+  EXPECT_EQ(written(makeRecord(ascii, std::nullopt, "")),
             "LOCUS                                  0 bp    DNA     linear   UNA 01-JAN-1980\nDEFINITION  " +
                 headerEnd("") +
                 "FEATURES             Location/Qualifiers\n     source          1..0\n"
@@ -67,7 +60,7 @@ TEST(WriteGenbank, OriginLines) {
   const Alphabet ascii = alphabetNamed("ascii");
   std::string letters(61, 'a');
   letters[60] = 'C';
-  std::string text = written(make(ascii, "x", letters));
+  std::string text = written(makeRecord(ascii, "x", letters));
   EXPECT_NE(text.find("BASE COUNT       60 a      1 c      0 g      0 t\nORIGIN\n"
                       "        1 aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa aaaaaaaaaa\n"
                       "       61 c\n//\n"),
@@ -89,7 +82,7 @@ TEST(WriteGenbank, DefinitionLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    std::string text = written(make(ascii, c.name, "a"));
+    std::string text = written(makeRecord(ascii, c.name, "a"));
     std::size_t at = text.find("DEFINITION");
     EXPECT_EQ(text.substr(at, text.find('\n', at) + 1 - at), c.line);
   }
@@ -110,7 +103,7 @@ TEST(WriteGenbank, CommentLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.comment);
-    Sequence s = make(ascii, "x", "a");
+    Sequence s = makeRecord(ascii, "x", "a");
     s.comment = c.comment;
     std::string text = written(s);
     std::string expected = "SOURCE      KEVO output.\n" + c.lines + "FEATURES ";
@@ -120,7 +113,7 @@ TEST(WriteGenbank, CommentLines) {
 
 TEST(WriteGenbank, FeaturesAndTheSourceLine) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Sequence s = make(ascii, "x", "acgtacgtac");
+  Sequence s = makeRecord(ascii, "x", "acgtacgtac");
   s.features.emplace();
   EXPECT_NE(written(s).find("Qualifiers\n     source          1..10\nBASE COUNT"), std::string::npos);
 
@@ -176,7 +169,7 @@ TEST(WriteGenbank, LocusLineColumns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string text = written(make(c.alphabet, c.name, c.letters));
+    const std::string text = written(makeRecord(c.alphabet, c.name, c.letters));
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), c.line);
     if (c.line.size() == 80) {  // the columns of the release notes hold
       EXPECT_EQ(c.line.substr(40, 4), " " + std::string(c.line.substr(41, 2)) + " ");
@@ -187,14 +180,14 @@ TEST(WriteGenbank, LocusLineColumns) {
 
 TEST(WriteGenbank, AccessionLineHoldsTheName) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  EXPECT_NE(written(make(dna2, "AB1 AB2;", "A")).find("\nACCESSION   AB1 AB2;\n"), std::string::npos);
-  EXPECT_NE(written(make(dna2, "a\nb", "A")).find("\nACCESSION   a_b\n"), std::string::npos);
-  EXPECT_NE(written(make(dna2, std::nullopt, "A")).find("\nACCESSION   \nKEYWORDS"), std::string::npos);
+  EXPECT_NE(written(makeRecord(dna2, "AB1 AB2;", "A")).find("\nACCESSION   AB1 AB2;\n"), std::string::npos);
+  EXPECT_NE(written(makeRecord(dna2, "a\nb", "A")).find("\nACCESSION   a_b\n"), std::string::npos);
+  EXPECT_NE(written(makeRecord(dna2, std::nullopt, "A")).find("\nACCESSION   \nKEYWORDS"), std::string::npos);
 }
 
 TEST(WriteGenbank, FeatureWithoutSegmentsIsLeftOut) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence s = make(dna2, "x", "ACGT");
+  Sequence s = makeRecord(dna2, "x", "ACGT");
   Feature empty;
   empty.keyTable = &genbankKeys();
   empty.key = 5;
@@ -212,18 +205,18 @@ TEST(WriteGenbank, FeatureWithoutSegmentsIsLeftOut) {
 
 TEST(WriteGenbank, BaseCountSkipsOtherSymbols) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  std::string text = written(make(dna2, "x", "NN--"));
+  std::string text = written(makeRecord(dna2, "x", "NN--"));
   EXPECT_NE(text.find("BASE COUNT        0 a      0 c      0 g      0 t\nORIGIN\n        1 nn--\n"),
             std::string::npos)
       << text;
   const Alphabet ascii = alphabetNamed("ascii");
-  text = written(make(ascii, "x", "aAuUtTn"));
+  text = written(makeRecord(ascii, "x", "aAuUtTn"));
   EXPECT_NE(text.find("BASE COUNT        2 a      0 c      0 g      2 t\n"), std::string::npos) << text;
 }
 
 TEST(WriteGenbank, LengthWithoutCodes) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Sequence s = make(ascii, "x", "");
+  Sequence s = makeRecord(ascii, "x", "");
   s.length = 3;
   std::string text = written(s);
   EXPECT_NE(text.find("LOCUS       x                          3 bp "), std::string::npos) << text;
@@ -235,8 +228,8 @@ TEST(WriteGenbank, LengthWithoutCodes) {
 TEST(WriteGenbank, RecordsFollowOneAnother) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet set;
-  set.sequences.push_back(make(ascii, "a", "a"));
-  set.sequences.push_back(make(ascii, "b", "c"));
+  set.sequences.push_back(makeRecord(ascii, "a", "a"));
+  set.sequences.push_back(makeRecord(ascii, "b", "c"));
   CharWriter out;
   writeGenbank(set, out);
   EXPECT_EQ(out.text(), written(set.sequences[0]) + written(set.sequences[1]));

@@ -1,0 +1,26 @@
+// Building and reading records in unit tests (included by _test.cc files only).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/alphabet.h"
+#include "core/sequence.h"
+
+/// A record of `alphabet` whose codes spell `symbols` (each byte through the
+/// alphabet's lookup), with the given name, assignment line and comment.
+inline Sequence makeRecord(const Alphabet& alphabet, std::optional<std::string> name, std::string_view symbols,
+                           std::optional<std::string> assignment = std::nullopt,
+                           std::optional<std::string> comment = std::nullopt) {
+  Sequence s;
+  s.alphabet = &alphabet;
+  s.name = std::move(name);
+  for (unsigned char c : symbols) s.codes.push_back(alphabet.lookup[c]);
+  s.length = static_cast<std::uint32_t>(symbols.size());
+  s.assignment = std::move(assignment);
+  s.comment = std::move(comment);
+  return s;
+}
