@@ -12,17 +12,7 @@ seqcut=$1
 shift
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-python=""
-for candidate in python3 /usr/bin/python3; do
-  if command -v "$candidate" >/dev/null && "$candidate" -c 'import Bio' 2>/dev/null; then
-    python=$candidate
-    break
-  fi
-done
-if [[ -z $python ]]; then
-  echo "skipped: no python3 with Biopython (Debian: python3-biopython)"
-  exit 77
-fi
+source "$here/biopython.sh"
 if command -v seqret >/dev/null; then
   export SEQRET=$(command -v seqret)
 else

@@ -7,17 +7,7 @@
 set -u
 seqcut=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-python=""
-for candidate in python3 /usr/bin/python3; do
-  if command -v "$candidate" >/dev/null && "$candidate" -c 'import Bio' 2>/dev/null; then
-    python=$candidate
-    break
-  fi
-done
-if [[ -z $python ]]; then
-  echo "skipped: no python3 with Biopython (Debian: python3-biopython)"
-  exit 77
-fi
+source "$here/biopython.sh"
 seqret=$(command -v seqret) || { echo "skipped: no seqret (Debian: emboss)"; exit 77; }
 
 work=$(mktemp -d) || exit 1
