@@ -12,6 +12,7 @@
 #include <vector>
 #include <cstdint>
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,16 @@
 
 namespace {
 const char* const kAlphabets[] = {"ascii", "dna1", "dna2", "protein", "rna2", "binary", "alnum"};
+
+// The alphabet a fuzz input's first byte picks, each set up once.
+const Alphabet& fuzzAlphabet(std::uint8_t pick) {
+  static const auto alphabets = [] {
+    std::array<Alphabet, std::size(kAlphabets)> all;
+    for (std::size_t i = 0; i < all.size(); ++i) setUpAlphabet(all[i], kAlphabets[i]);
+    return all;
+  }();
+  return alphabets[pick % alphabets.size()];
+}
 }  // namespace
 
 namespace {
@@ -56,13 +67,7 @@ int fuzzReader(const char* format, const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   ThrowOnFailure guard;
   // The first byte picks the alphabet; the rest is the file.
-  static Alphabet alphabets[std::size(kAlphabets)];
-  static bool ready = false;
-  if (!ready) {
-    for (std::size_t i = 0; i < std::size(kAlphabets); ++i) setUpAlphabet(alphabets[i], kAlphabets[i]);
-    ready = true;
-  }
-  const Alphabet& alphabet = alphabets[data[0] % std::size(kAlphabets)];
+  const Alphabet& alphabet = fuzzAlphabet(data[0]);
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   SequenceSet set;
@@ -414,13 +419,7 @@ void require(bool condition) {
 
 int fuzzFastq(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static Alphabet alphabets[std::size(kAlphabets)];
-  static bool ready = false;
-  if (!ready) {
-    for (std::size_t i = 0; i < std::size(kAlphabets); ++i) setUpAlphabet(alphabets[i], kAlphabets[i]);
-    ready = true;
-  }
-  const Alphabet& alphabet = alphabets[data[0] % std::size(kAlphabets)];
+  const Alphabet& alphabet = fuzzAlphabet(data[0]);
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   SequenceSet set;
@@ -473,13 +472,7 @@ int fuzzFastq(const std::uint8_t* data, std::size_t size) {
 
 int fuzzGff3(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static Alphabet alphabets[std::size(kAlphabets)];
-  static bool ready = false;
-  if (!ready) {
-    for (std::size_t i = 0; i < std::size(kAlphabets); ++i) setUpAlphabet(alphabets[i], kAlphabets[i]);
-    ready = true;
-  }
-  const Alphabet& alphabet = alphabets[data[0] % std::size(kAlphabets)];
+  const Alphabet& alphabet = fuzzAlphabet(data[0]);
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   // The text as an annotation held for other records (--gff) ...

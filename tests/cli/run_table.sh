@@ -36,7 +36,7 @@ fields+=("$rest")
 (( ${#fields[@]} == 6 || ${#fields[@]} == 7 )) || {
   echo "case $name: ${#fields[@]} fields, want 6 or 7"; exit 1; }
 args_text=${fields[1]} stdin_name=${fields[2]} want=${fields[3]}
-out_spec=${fields[4]} err_spec=${fields[5]} setup=${fields[6]:-}
+out_field=${fields[4]} err_field=${fields[5]} setup=${fields[6]:-}
 
 work=$(mktemp -d) || exit 1
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
@@ -49,7 +49,8 @@ if [[ -n $setup ]]; then
   bash "$fixtures/$setup" || { echo "setup failed"; exit 1; }
 fi
 
-# expect SPEC SUFFIX FILE: writes the expected bytes of one stream.
+# expect FIELD SUFFIX FILE: writes the expected bytes of one stream (FIELD: "-"
+# for none, "@" for the file under <topic>.expected/, else the text itself).
 expect() {
   case $1 in
     -) : > "$3" ;;
@@ -57,8 +58,8 @@ expect() {
     *) printf '%b\n' "$1" > "$3" ;;
   esac
 }
-expect "$out_spec" stdout want.stdout
-expect "$err_spec" stderr want.stderr
+expect "$out_field" stdout want.stdout
+expect "$err_field" stderr want.stderr
 
 whole=${SEQCUT_WHOLE_SET:-0}
 if [[ $whole == 1 && $want == 2 ]]; then echo "skipped: fails half-way"; exit 77; fi
