@@ -2,12 +2,42 @@
 // descriptor, an inline get() and one character of push-back.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+
+/// The bytes a scan stops at.
+class ByteSet {
+ public:
+  constexpr explicit ByteSet(std::string_view bytes) {
+    for (char c : bytes) has_[static_cast<unsigned char>(c)] = true;
+    if (bytes.size() == 1) single_ = static_cast<unsigned char>(bytes[0]);
+  }
+  constexpr bool contains(unsigned char c) const { return has_[c]; }
+  /// Index of the first byte of the set in p[0, n), or n when there is none.
+  /// One byte is found with memchr, a set through a table.
+  std::size_t find(const char* p, std::size_t n) const {
+    if (single_ >= 0) {
+      const void* hit = std::memchr(p, single_, n);
+      return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+    }
+    std::size_t i = 0;
+    while (i < n && !has_[static_cast<unsigned char>(p[i])]) ++i;
+    return i;
+  }
+
+ private:
+  std::array<bool, 256> has_{};
+  int single_ = -1;  // the one byte of a set of one
+};
+
+/// What a scan does with the byte it stopped at.
+enum class Stop : bool { leave, consume };
 
 class CharReader {
  public:
@@ -39,12 +69,37 @@ class CharReader {
     return c;
   }
 
+  /// The scanning loop of every reader. Hands the bytes before the next byte
+  /// of `stops` to take(std::span<const char>) as spans of the buffer (one per
+  /// buffer's worth, never an empty one), consumes them, and returns the byte
+  /// it stopped at, consumed or left unread as `stop` says; EOF when the input
+  /// ends first. The spans are valid only during the call of take.
+  template <class Take>
+  int scanUntil(const ByteSet& stops, Stop stop, Take&& take) {
+    for (;;) {
+      if (pos_ >= end_ && !fill()) return EOF;
+      const char* begin = buf_.data() + pos_;
+      const std::size_t size = end_ - pos_;
+      const std::size_t n = stops.find(begin, size);
+      if (n != 0) take(std::span<const char>(begin, n));
+      if (n < size) {
+        pos_ += n + (stop == Stop::consume ? 1 : 0);
+        return static_cast<unsigned char>(begin[n]);
+      }
+      pos_ += n;
+    }
+  }
+  /// scanUntil that only consumes.
+  int skipUntil(const ByteSet& stops, Stop stop) {
+    return scanUntil(stops, stop, [](std::span<const char>) {});
+  }
+
   /// Reads at most max bytes, stopping after a '\n' (like fgets). Returns the count.
   std::size_t readLineStart(char* out, std::size_t max);
 
   /// The unread bytes in the buffer, refilled when empty; an empty span means
-  /// the end of the input (and eof() is then set). Hot loops scan it and
-  /// consume with advance().
+  /// the end of the input (and eof() is then set). For consumers of raw bytes
+  /// (decoders, format sniffing); readers scan with scanUntil.
   std::span<const char> window() {
     if (pos_ >= end_ && !fill()) return {};
     return {buf_.data() + pos_, end_ - pos_};

@@ -82,6 +82,84 @@ TEST(CharReader, WindowScansAndAdvances) {
   EXPECT_TRUE(in.eof());
 }
 
+// scanUntil hands out what lies before the stop byte, and leaves the reader
+// where the stop mode says: the next get() is what the stream holds after it.
+TEST(CharReader, ScanUntilStopsAtTheFirstByteOfTheSet) {
+  struct Case {
+    const char* description;
+    std::string_view text;
+    const char* stops;
+    Stop stop;
+    std::string_view taken;
+    int returned;
+    const char* rest;
+  };
+  using namespace std::literals;
+  const Case cases[] = {
+      {"one byte, left unread", "ACGT>x", ">", Stop::leave, "ACGT", '>', ">x"},
+      {"one byte, consumed", "name\nACGT", "\n", Stop::consume, "name", '\n', "ACGT"},
+      {"a set: the first of its bytes to come", "ab\tc d\n", " \t\n", Stop::leave, "ab", '\t', "\tc d\n"},
+      {"stop byte first: nothing is taken", ">x", ">", Stop::consume, "", '>', "x"},
+      {"input ends first", "ACGT", ">*", Stop::consume, "ACGT", EOF, ""},
+      {"empty input", "", "\n", Stop::leave, "", EOF, ""},
+      {"a NUL byte is an ordinary byte", "a\0b|c"sv, "|", Stop::leave, "a\0b"sv, '|', "|c"},
+      {"a byte above 127 can stop", "ab\xffz", "\xff", Stop::consume, "ab", 0xff, "z"},
+  };
+  for (const Case& c : cases) {
+    CharReader in = CharReader::fromString(c.text);
+    std::string taken;
+    int spans = 0;
+    int got = in.scanUntil(ByteSet(c.stops), c.stop, [&](std::span<const char> s) {
+      EXPECT_FALSE(s.empty()) << c.description;
+      taken.append(s.data(), s.size());
+      ++spans;
+    });
+    EXPECT_EQ(taken, c.taken) << c.description;
+    EXPECT_LE(spans, 1) << c.description << ": one buffer, one span";
+    EXPECT_EQ(got, c.returned) << c.description;
+    std::string rest;
+    for (int ch; (ch = in.get()) != EOF;) rest.push_back(static_cast<char>(ch));
+    EXPECT_EQ(rest, c.rest) << c.description;
+  }
+}
+
+// A scan that runs across refills hands out one span per buffer and loses no
+// byte at the seams; the stop byte may be the first byte of a new buffer.
+TEST(CharReader, ScanUntilAcrossRefills) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string text(400000, 'A');
+  for (std::size_t i = 0; i < text.size(); i += 13) text[i] = 'C';
+  text[(1 << 17) - 1] = '\n';  // the last byte of the first buffer
+  text[1 << 17] = '>';          // and the first of the second
+  text += ">tail";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::size_t done = 0;
+    while (done < text.size()) done += static_cast<std::size_t>(write(fds[1], text.data() + done, text.size() - done));
+    _exit(0);
+  }
+  close(fds[1]);
+  CharReader in(fds[0]);
+  std::string got;
+  EXPECT_EQ(in.scanUntil(ByteSet("\n"), Stop::consume, [&](std::span<const char> s) { got.append(s.data(), s.size()); }),
+            '\n');
+  EXPECT_TRUE(got == text.substr(0, (1 << 17) - 1));  // not EXPECT_EQ: no 400 kB message
+  got.clear();
+  EXPECT_EQ(in.scanUntil(ByteSet(">"), Stop::leave, [&](std::span<const char> s) { got.append(s.data(), s.size()); }),
+            '>');
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(in.get(), '>');
+  EXPECT_EQ(in.scanUntil(ByteSet(">"), Stop::consume, [&](std::span<const char> s) { got.append(s.data(), s.size()); }),
+            '>');
+  EXPECT_TRUE(got == text.substr((1 << 17) + 1, text.size() - 5 - (1 << 17) - 1));
+  EXPECT_EQ(in.skipUntil(ByteSet(">"), Stop::consume), EOF);
+  EXPECT_TRUE(in.eof());
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+}
+
 // Looking ahead gathers bytes that arrive in several small writes, and every
 // byte looked at is still read afterwards, also after a push-back at the start.
 TEST(CharReader, LookaheadLeavesTheBytesInTheStream) {

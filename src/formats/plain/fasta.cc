@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/text.h"
+
 namespace {
 
 // Bytes that sequence text may hold between positions: they are not positions.
@@ -38,88 +40,44 @@ bool holdsLayout(const unsigned char* p, std::size_t n) {
   return found;
 }
 
-// Consumes everything up to and including the next '>'; false when the input
-// ends first.
-bool skipToHeader(CharReader& in) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return false;
-    if (w[0] == '>') {  // the common case: the last record's text ended at this header
-      in.advance(1);
-      return true;
-    }
-    const void* mark = std::memchr(w.data(), '>', w.size());
-    if (mark != nullptr) {
-      in.advance(static_cast<const char*>(mark) - w.data() + 1);
-      return true;
-    }
-    in.advance(w.size());
-  }
-}
-
-// The rest of the header line; every CR is dropped and the LF consumed.
-void readComment(CharReader& in, std::string& comment) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const char* begin = w.data();
-    const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\n', w.size()));
-    const char* end = lineEnd != nullptr ? lineEnd : begin + w.size();
-    for (const char* p = begin; p < end;) {
-      const char* cr = static_cast<const char*>(std::memchr(p, '\r', end - p));
-      const char* stop = cr != nullptr ? cr : end;
-      comment.append(p, stop);
-      p = cr != nullptr ? cr + 1 : end;
-    }
-    if (lineEnd != nullptr) {
-      in.advance(end - begin + 1);
-      return;
-    }
-    in.advance(w.size());
-  }
-}
-
-// Converts the sequence text up to the next '>' (left unread) or the end of
-// the input, skipping blanks, TABs and line ends.
-void readSymbols(CharReader& in, const Alphabet& alphabet, Codes& codes) {
+// Converts one stretch of sequence text to codes, appending them: blanks,
+// TABs and line ends are not positions. Line by line: most lines hold no
+// layout byte but their end, so each line is converted whole (vector code for
+// the ascii alphabet) and only one that does hold a blank, TAB or CR is
+// converted again, byte by byte.
+void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& codes) {
+  const unsigned char* src = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
   const std::uint8_t* lookup = alphabet.lookup.data();
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const unsigned char* src = reinterpret_cast<const unsigned char*>(w.data());
-    const void* mark = std::memchr(src, '>', w.size());
-    std::size_t n = mark != nullptr ? static_cast<const unsigned char*>(mark) - src : w.size();
-    std::size_t old = codes.size();
-    codes.resizeUninitialized(old + n);
-    std::uint8_t* dst = codes.data() + old;
-    // Line by line: most lines hold no layout byte but their end, so each
-    // line is converted whole (vector code for the ascii alphabet) and only
-    // one that does hold a blank, TAB or CR is converted again, byte by byte.
-    std::size_t i = 0;
-    while (i < n) {
-      const void* lf = std::memchr(src + i, '\n', n - i);
-      std::size_t lineEnd = lf != nullptr ? static_cast<const unsigned char*>(lf) - src : n;
-      if (holdsLayout(src + i, lineEnd - i)) {
-        // Every byte is stored, and the write position only moves past
-        // positions, so layout bytes are overwritten by the next symbol.
-        std::uint8_t* out = dst;
-        for (std::size_t k = i; k < lineEnd; ++k) {
-          unsigned char c = src[k];
-          *out = lookup[c];
-          out += 1 - kLayout[c];
-        }
-        dst = out;
-      } else {
-        encodeBytes(alphabet, reinterpret_cast<const char*>(src + i), lineEnd - i, dst);
-        dst += lineEnd - i;
+  std::size_t old = codes.size();
+  codes.resizeUninitialized(old + n);
+  std::uint8_t* dst = codes.data() + old;
+  std::size_t i = 0;
+  while (i < n) {
+    const void* lf = std::memchr(src + i, '\n', n - i);
+    std::size_t lineEnd = lf != nullptr ? static_cast<const unsigned char*>(lf) - src : n;
+    if (holdsLayout(src + i, lineEnd - i)) {
+      // Every byte is stored, and the write position only moves past
+      // positions, so layout bytes are overwritten by the next symbol.
+      std::uint8_t* out = dst;
+      for (std::size_t k = i; k < lineEnd; ++k) {
+        unsigned char c = src[k];
+        *out = lookup[c];
+        out += 1 - kLayout[c];
       }
-      i = lineEnd + (lf != nullptr ? 1 : 0);
+      dst = out;
+    } else {
+      encodeBytes(alphabet, reinterpret_cast<const char*>(src + i), lineEnd - i, dst);
+      dst += lineEnd - i;
     }
-    codes.resizeUninitialized(dst - codes.data());
-    in.advance(n);
-    if (mark != nullptr) return;
+    i = lineEnd + (lf != nullptr ? 1 : 0);
   }
+  codes.resizeUninitialized(dst - codes.data());
 }
+
+constexpr ByteSet kHeaderMark(">");
+constexpr ByteSet kNameEnd(" \t\r\n");
+constexpr ByteSet kLineEnd("\n");
 
 }  // namespace
 
@@ -138,7 +96,7 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   record.assignmentKind = AssignmentKind::track;
   record.origin.reset();
   record.nbrfType.clear();
-  if (!skipToHeader(in)) return;
+  if (in.skipUntil(kHeaderMark, Stop::consume) == EOF) return;
 
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they
   // are skipped, so only a header of '>' and blanks has an empty name.
@@ -150,32 +108,22 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   // The name runs to the first layout byte (blank, TAB, CR, LF), which is
   // consumed.
   std::string& name = *record.name;
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) {
-      c = EOF;
-      break;
-    }
-    std::size_t n = 0;
-    while (n < w.size() && kLayout[static_cast<unsigned char>(w[n])] == 0) ++n;
-    name.append(w.data(), n);
-    if (n < w.size()) {
-      c = static_cast<unsigned char>(w[n]);
-      in.advance(n + 1);
-      break;
-    }
-    in.advance(n);
-  }
+  c = in.scanUntil(kNameEnd, Stop::consume, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
 
-  // A name that ends its line has no comment: the next line is sequence.
+  // A name that ends its line has no comment: the next line is sequence. The
+  // comment is the rest of the header line, every CR dropped.
   if (c != EOF && c != '\n') {
     while ((c = in.get()) == ' ' || c == '\t') {
     }
     in.unget(c);
-    readComment(in, *record.comment);
+    std::string& comment = *record.comment;
+    in.scanUntil(kLineEnd, Stop::consume,
+                 [&](std::span<const char> s) { appendWithoutCr(comment, {s.data(), s.size()}); });
   }
 
-  readSymbols(in, alphabet, record.codes);
+  // The sequence text runs to the next '>', left unread, or the end of the input.
+  in.scanUntil(kHeaderMark, Stop::leave,
+               [&](std::span<const char> s) { appendSymbols(s, alphabet, record.codes); });
   record.length = static_cast<std::uint32_t>(record.codes.size());
 }
 
