@@ -7,23 +7,13 @@
 
 #include "core/test_support.h"
 #include "formats/annotated/feature_keys.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
 
-const FeatureKeyTable& keys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    t.names = {"misc_feature", "CDS", "gene"};
-    t.paints.resize(t.names.size());
-    return t;
-  }();
-  return table;
-}
-
-
 Feature cds(std::uint16_t strand, std::vector<Segment> segments) {
   Feature f;
-  f.keyTable = &keys();
+  f.keyTable = &fewFeatureKeys();
   f.key = 1;
   f.strand = strand;
   f.segments = std::move(segments);
@@ -122,13 +112,13 @@ TEST(ExtractFeature, Names) {
     std::uint32_t key;
     std::string name;
   } cases[] = {
-      {"s", &keys(), 1, "s_CDS_6-10"},
-      {std::nullopt, &keys(), 1, "CDS_6-10"},
+      {"s", &fewFeatureKeys(), 1, "s_CDS_6-10"},
+      {std::nullopt, &fewFeatureKeys(), 1, "CDS_6-10"},
       {"s", nullptr, 1, "s_6-10"},
       {"s", &empty, 0, "s_6-10"},    // key outside the table
-      {"s", &keys(), 3, "s_6-10"},
+      {"s", &fewFeatureKeys(), 3, "s_6-10"},
       {std::nullopt, nullptr, 0, "6-10"},
-      {"", &keys(), 2, "_gene_6-10"},
+      {"", &fewFeatureKeys(), 2, "_gene_6-10"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,21 +7,12 @@
 
 #include "core/test_support.h"
 #include "formats/annotated/feature_keys.h"
+#include "formats/annotated/test_support.h"
 #include "ops/feature_extract.h"
 #include "ops/join.h"
 #include "ops/reverse_complement.h"
 
 namespace {
-
-const FeatureKeyTable& keys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    t.names = {"misc_feature", "CDS", "gene"};
-    t.paints.resize(t.names.size());
-    return t;
-  }();
-  return table;
-}
 
 const Alphabet& ascii() {
   static const Alphabet a = alphabetNamed("ascii");
@@ -37,7 +28,7 @@ Sequence make(const Alphabet& alphabet, std::string_view text) { return makeReco
 Feature feature(std::uint32_t key, std::uint16_t strand, std::vector<Segment> segments,
                 std::string qualifiers = "") {
   Feature f;
-  f.keyTable = &keys();
+  f.keyTable = &fewFeatureKeys();
   f.key = key;
   f.strand = strand;
   f.segments = std::move(segments);

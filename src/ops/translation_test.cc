@@ -6,24 +6,15 @@
 #include <vector>
 
 #include "formats/annotated/feature_keys.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
-
-const FeatureKeyTable& keys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    t.names = {"misc_feature", "gene", "CDS"};
-    t.paints.resize(t.names.size());
-    return t;
-  }();
-  return table;
-}
 
 Feature cds(std::uint16_t strand, std::vector<Segment> segments,
             std::optional<std::string> qualifiers) {
   Feature f;
-  f.keyTable = &keys();
-  f.key = 2;
+  f.keyTable = &fewFeatureKeys();
+  f.key = 1;  // CDS
   f.strand = strand;
   f.segments = std::move(segments);
   f.qualifiers = std::move(qualifiers);

@@ -6,17 +6,9 @@
 
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/features.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
-
-const FeatureKeyTable& genbankKeys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    setUpFeatureKeys(t, "gb");
-    return t;
-  }();
-  return table;
-}
 
 TEST(WriteAnnotation, Lines) {
   const struct {
@@ -40,8 +32,8 @@ TEST(WriteAnnotation, Lines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
     Feature f;
-    f.keyTable = &genbankKeys();
-    f.key = findFeatureKey(genbankKeys(), c.key);
+    f.keyTable = &featureKeys("gb");
+    f.key = findFeatureKey(featureKeys("gb"), c.key);
     scanLocation(c.location, f);
     f.qualifiers = c.qualifiers;
     CharWriter out;
@@ -68,7 +60,7 @@ TEST(WriteAnnotation, EveryFeatureOfEverySequenceInOrder) {
   set.sequences[0].features.emplace();
   for (const char* location : {"1..5", "complement(7..9)"}) {
     Feature f;
-    f.keyTable = &genbankKeys();
+    f.keyTable = &featureKeys("gb");
     f.key = 5;
     scanLocation(location, f);
     set.sequences[0].features->items.push_back(f);

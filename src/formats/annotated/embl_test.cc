@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/annotated/features.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
 
@@ -15,37 +16,13 @@ struct Read {
   std::string errors;
 };
 
-const FeatureKeyTable& emblKeys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    setUpFeatureKeys(t, "embl");
-    return t;
-  }();
-  return table;
-}
-
-Read read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &emblKeys()) {
+Read read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &featureKeys("embl")) {
   Read result;
   CharReader in = CharReader::fromString(text);
   testing::internal::CaptureStderr();
   readEmbl(result.set, alphabet, keys, in);
   result.errors = testing::internal::GetCapturedStderr();
   return result;
-}
-
-std::string describe(const Feature& feature) {
-  std::string text = keyName(feature) != nullptr ? keyName(feature) : "?";
-  text += feature.strand != 0 ? " -" : " +";
-  for (const Segment& s : feature.segments) text += " " + std::to_string(s.start) + "-" + std::to_string(s.end);
-  text += feature.qualifiers ? " [" + *feature.qualifiers + "]" : " none";
-  return text;
-}
-
-std::vector<std::string> describe(const Sequence& record) {
-  std::vector<std::string> lines;
-  if (record.features)
-    for (const Feature& feature : record.features->items) lines.push_back(describe(feature));
-  return lines;
 }
 
 TEST(ReadEmbl, Records) {
@@ -194,13 +171,13 @@ TEST(ReadEmbl, OneRecordAtATime) {
   const Alphabet ascii = alphabetNamed("ascii");
   CharReader in = CharReader::fromString("ID   A;\nSQ   \n aa\nID   B;\nSQ   \n cc\n//\n");
   Sequence record;
-  readEmbl(record, ascii, &emblKeys(), in);
+  readEmbl(record, ascii, &featureKeys("embl"), in);
   EXPECT_EQ(record.name, "A");
   EXPECT_EQ(symbolsOf(record), "aa");
-  readEmbl(record, ascii, &emblKeys(), in);
+  readEmbl(record, ascii, &featureKeys("embl"), in);
   EXPECT_EQ(record.name, "B");
   EXPECT_EQ(symbolsOf(record), "cc");
-  readEmbl(record, ascii, &emblKeys(), in);
+  readEmbl(record, ascii, &featureKeys("embl"), in);
   EXPECT_FALSE(record.name);
 }
 
@@ -231,7 +208,7 @@ TEST(ReadEmbl, IdLineAcrossABufferRefill) {
     rewind(file);
     CharReader in(fileno(file));
     SequenceSet set;
-    readEmbl(set, ascii, &emblKeys(), in);
+    readEmbl(set, ascii, &featureKeys("embl"), in);
     fclose(file);
     ASSERT_EQ(set.sequences.size(), 2u);
     EXPECT_EQ(set.sequences[0].name, "A");

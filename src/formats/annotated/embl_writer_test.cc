@@ -9,23 +9,14 @@
 #include "formats/annotated/embl.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/features.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
 
-const FeatureKeyTable& emblKeys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    setUpFeatureKeys(t, "embl");
-    return t;
-  }();
-  return table;
-}
-
-
 Feature feature(std::string_view key, std::string_view location, std::optional<std::string> qualifiers) {
   Feature f;
-  f.keyTable = &emblKeys();
-  f.key = findFeatureKey(emblKeys(), key);
+  f.keyTable = &featureKeys("embl");
+  f.key = findFeatureKey(featureKeys("embl"), key);
   scanLocation(location, f);
   f.qualifiers = std::move(qualifiers);
   return f;
@@ -194,7 +185,7 @@ TEST(WriteEmbl, ReadsBack) {
   writeEmbl(set, out);
   CharReader in = CharReader::fromString(out.text());
   SequenceSet back;
-  readEmbl(back, ascii, &emblKeys(), in);
+  readEmbl(back, ascii, &featureKeys("embl"), in);
   ASSERT_EQ(back.sequences.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(back.sequences[i].name, set.sequences[i].name);

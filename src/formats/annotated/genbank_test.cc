@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/annotated/features.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
 
@@ -14,16 +15,7 @@ struct Read {
   std::string errors;
 };
 
-const FeatureKeyTable& genbankKeys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    setUpFeatureKeys(t, "gb");
-    return t;
-  }();
-  return table;
-}
-
-Read read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &genbankKeys()) {
+Read read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &featureKeys("gb")) {
   Read result;
   CharReader in = CharReader::fromString(text);
   testing::internal::CaptureStderr();
@@ -37,21 +29,6 @@ std::string record(std::string_view accession, std::string_view features, std::s
   return "LOCUS       X 10 bp\nDEFINITION  d.\nACCESSION   " + std::string(accession) +
          "\nFEATURES             Location/Qualifiers\n" + std::string(features) + "ORIGIN\n" +
          std::string(origin) + "//\n";
-}
-
-std::string describe(const Feature& feature) {
-  std::string text = keyName(feature) != nullptr ? keyName(feature) : "?";
-  text += feature.strand != 0 ? " -" : " +";
-  for (const Segment& s : feature.segments) text += " " + std::to_string(s.start) + "-" + std::to_string(s.end);
-  text += feature.qualifiers ? " [" + *feature.qualifiers + "]" : " none";
-  return text;
-}
-
-std::vector<std::string> describe(const Sequence& record) {
-  std::vector<std::string> lines;
-  if (record.features)
-    for (const Feature& feature : record.features->items) lines.push_back(describe(feature));
-  return lines;
 }
 
 TEST(ReadGenbank, Records) {
@@ -215,7 +192,7 @@ TEST(ReadGenbank, RecordEndsAcrossBufferRefills) {
   rewind(file);
   CharReader in(fileno(file));
   SequenceSet set;
-  readGenbank(set, ascii, &genbankKeys(), in);
+  readGenbank(set, ascii, &featureKeys("gb"), in);
   fclose(file);
   ASSERT_EQ(set.sequences.size(), 20000u);
   for (int i = 0; i < 20000; ++i) {
@@ -247,7 +224,7 @@ TEST(ReadGenbank, AppendsToTheSet) {
   set.sequences.emplace_back();
   set.sequences.back().name = "earlier";
   CharReader in = CharReader::fromString(record("A", "", " 1 a\n"));
-  readGenbank(set, ascii, &genbankKeys(), in);
+  readGenbank(set, ascii, &featureKeys("gb"), in);
   ASSERT_EQ(set.sequences.size(), 2u);
   EXPECT_EQ(set.sequences[1].name, "A");
 }
@@ -275,7 +252,7 @@ TEST(ReadGenbank, LongSequenceLinesAcrossBufferRefills) {
   rewind(file);
   CharReader in(fileno(file));
   SequenceSet set;
-  readGenbank(set, ascii, &genbankKeys(), in);
+  readGenbank(set, ascii, &featureKeys("gb"), in);
   fclose(file);
   ASSERT_EQ(set.sequences.size(), 1u);
   EXPECT_EQ(set.sequences[0].length, letters.size());

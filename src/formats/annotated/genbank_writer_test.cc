@@ -7,18 +7,9 @@
 #include "core/test_support.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/features.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
-
-const FeatureKeyTable& genbankKeys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    setUpFeatureKeys(t, "gb");
-    return t;
-  }();
-  return table;
-}
-
 
 std::string written(const Sequence& s) {
   CharWriter out;
@@ -118,12 +109,12 @@ TEST(WriteGenbank, FeaturesAndTheSourceLine) {
   EXPECT_NE(written(s).find("Qualifiers\n     source          1..10\nBASE COUNT"), std::string::npos);
 
   Feature cds;
-  cds.keyTable = &genbankKeys();
+  cds.keyTable = &featureKeys("gb");
   cds.key = 5;
   scanLocation("join(1..3,5..7)", cds);
   cds.qualifiers = "/gene=\"a\"";
   Feature source;
-  source.keyTable = &genbankKeys();
+  source.keyTable = &featureKeys("gb");
   source.key = 46;
   scanLocation("1..10", source);
   source.qualifiers = "";
@@ -189,11 +180,11 @@ TEST(WriteGenbank, FeatureWithoutSegmentsIsLeftOut) {
   const Alphabet dna2 = alphabetNamed("dna2");
   Sequence s = makeRecord(dna2, "x", "ACGT");
   Feature empty;
-  empty.keyTable = &genbankKeys();
+  empty.keyTable = &featureKeys("gb");
   empty.key = 5;
   empty.qualifiers = "/gene=\"a\"";
   Feature gene;
-  gene.keyTable = &genbankKeys();
+  gene.keyTable = &featureKeys("gb");
   gene.key = 12;
   scanLocation("2..3", gene);
   s.features.emplace().items = {empty, gene};

@@ -15,23 +15,9 @@
 #include "formats/annotated/genbank.h"
 #include "formats/annotated/genbank_writer.h"
 #include "formats/annotated/paint.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
-
-std::string describe(const Feature& feature) {
-  std::string text = keyName(feature) != nullptr ? keyName(feature) : "?";
-  text += feature.strand != 0 ? " -" : " +";
-  if (feature.mixedStrands) text += " mixed";
-  for (const Segment& s : feature.segments) text += " " + std::to_string(s.start) + "-" + std::to_string(s.end);
-  text += feature.qualifiers ? " [" + *feature.qualifiers + "]" : " none";
-  return text;
-}
-
-std::vector<std::string> describe(const FeatureList& list) {
-  std::vector<std::string> lines;
-  for (const Feature& feature : list.items) lines.push_back(describe(feature));
-  return lines;
-}
 
 struct Annotation {
   FeatureKeyTable keys;
@@ -298,20 +284,11 @@ TEST(ReadGff3, WithoutSequencesNoRecords) {
 
 // ---------------------------------------------------------------- writing
 
-const FeatureKeyTable& genbankKeys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    setUpFeatureKeys(t, "gb");
-    return t;
-  }();
-  return table;
-}
-
 Feature feature(const char* key, std::uint16_t strand, std::vector<Segment> segments,
                 std::optional<std::string> qualifiers) {
   Feature f;
-  f.keyTable = &genbankKeys();
-  f.key = findFeatureKey(genbankKeys(), key);
+  f.keyTable = &featureKeys("gb");
+  f.key = findFeatureKey(featureKeys("gb"), key);
   f.strand = strand;
   for (Segment& s : segments) s.strand = static_cast<std::uint8_t>(strand);
   f.segments = std::move(segments);

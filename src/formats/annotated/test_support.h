@@ -1,0 +1,65 @@
+// Feature key tables and feature descriptions for the unit tests of the
+// annotated formats (included by _test.cc files only).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/sequence.h"
+#include "formats/annotated/feature_keys.h"
+#include "formats/annotated/features.h"
+
+/// The key table of "gb" or "embl", set up once per test program: features
+/// point at their table, so it lives as long as the program.
+inline const FeatureKeyTable& featureKeys(std::string_view vocabulary) {
+  if (vocabulary == "embl") {
+    static const FeatureKeyTable embl = [] {
+      FeatureKeyTable t;
+      setUpFeatureKeys(t, "embl");
+      return t;
+    }();
+    return embl;
+  }
+  static const FeatureKeyTable gb = [] {
+    FeatureKeyTable t;
+    setUpFeatureKeys(t, "gb");
+    return t;
+  }();
+  return gb;
+}
+
+/// A feature as one line: key, strand ('+' or '-', then " mixed" for a
+/// feature whose segments differ in strand), each segment as start-end
+/// (0-based), and the qualifier text in brackets or "none".
+inline std::string describe(const Feature& feature) {
+  std::string text = keyName(feature) != nullptr ? keyName(feature) : "?";
+  text += feature.strand != 0 ? " -" : " +";
+  if (feature.mixedStrands) text += " mixed";
+  for (const Segment& s : feature.segments) text += " " + std::to_string(s.start) + "-" + std::to_string(s.end);
+  text += feature.qualifiers ? " [" + *feature.qualifiers + "]" : " none";
+  return text;
+}
+
+inline std::vector<std::string> describe(const FeatureList& list) {
+  std::vector<std::string> lines;
+  for (const Feature& feature : list.items) lines.push_back(describe(feature));
+  return lines;
+}
+
+/// The features of a record, one line each; none for a record without a list.
+inline std::vector<std::string> describe(const Sequence& record) {
+  return record.features ? describe(*record.features) : std::vector<std::string>{};
+}
+
+/// Three keys, for the tests of operations that only tell a CDS from other
+/// features: 0 "misc_feature", 1 "CDS", 2 "gene".
+inline const FeatureKeyTable& fewFeatureKeys() {
+  static const FeatureKeyTable table = [] {
+    FeatureKeyTable t;
+    t.names = {"misc_feature", "CDS", "gene"};
+    t.paints.resize(t.names.size());
+    return t;
+  }();
+  return table;
+}
