@@ -25,6 +25,22 @@ void warn(const char* operation, const char* format, ...) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void reportError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = "Error: " + formatted(format, args);
+  va_end(args);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void note(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string line = formatted(format, args);
+  va_end(args);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 namespace {
 void (*failureHook)(int) = nullptr;
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/diag.h"
 #include "driver/formats.h"
 
 namespace {
@@ -93,8 +94,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       case 'f': options.featurePattern = optarg; break;
       case 'j': options.join = true; break;
       case 't': options.translations = true; break;
-      // strtoul as the numbers have always been read: trailing text is
-      // ignored, no digits give 0, and the value is kept modulo 2^32.
+      // Flank lengths are read with strtoul: trailing text is ignored, no
+      // digits give 0, and the value is kept modulo 2^32.
       case 'b': options.before = static_cast<std::uint32_t>(std::strtoul(optarg, nullptr, 10)); break;
       case 'e': options.after = static_cast<std::uint32_t>(std::strtoul(optarg, nullptr, 10)); break;
       case 'w': options.whole = true; break;
@@ -105,7 +106,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       case kMismatches:
         options.mismatches = wholeNumber(optarg);
         if (!options.mismatches) {
-          std::fprintf(stderr, "Error: --mismatches takes a whole number, not '%s'\n", optarg);
+          reportError("--mismatches takes a whole number, not '%s'\n", optarg);
           return std::nullopt;
         }
         break;
@@ -116,7 +117,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       case kTable: {
         auto number = wholeNumber(optarg);
         if (!number) {
-          std::fprintf(stderr, "Error: Unknown genetic code %s\n", optarg);
+          reportError("Unknown genetic code %s\n", optarg);
           return std::nullopt;
         }
         options.table = *number;
@@ -130,7 +131,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       case kShard:
         options.shard = shardOf(optarg);
         if (!options.shard) {
-          std::fprintf(stderr, "Error: --shard takes K/N with 1 <= K <= N, not '%s'\n", optarg);
+          reportError("--shard takes K/N with 1 <= K <= N, not '%s'\n", optarg);
           return std::nullopt;
         }
         break;

@@ -37,7 +37,7 @@ std::unique_ptr<Regex> compileOption(const std::optional<std::string>& pattern, 
   if (!pattern) return nullptr;
   auto regex = std::make_unique<Regex>(rewritten.value_or(*pattern), answer);
   if (!regex->ok()) {
-    std::fprintf(stderr, "Error: Invalid pattern '%s': %s\n", pattern->c_str(), regex->error().c_str());
+    reportError("Invalid pattern '%s': %s\n", pattern->c_str(), regex->error().c_str());
     return nullptr;
   }
   return regex;
@@ -191,11 +191,11 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   // A misspelt format name would otherwise read or write nothing and
   // report success.
   if (!isInputFormat(options.inputFormat)) {
-    std::fprintf(stderr, "Error: Unknown input format '%s'\n", options.inputFormat.c_str());
+    reportError("Unknown input format '%s'\n", options.inputFormat.c_str());
     return 1;
   }
   if (!isOutputFormat(options.outputFormat)) {
-    std::fprintf(stderr, "Error: Unknown output format '%s'\n", options.outputFormat.c_str());
+    reportError("Unknown output format '%s'\n", options.outputFormat.c_str());
     return 1;
   }
   // Records and pieces point at these: they outlive both.
@@ -206,7 +206,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
 
   Run run{.options = options, .writer = writer, .translationAlphabet = translationAlphabet};
   if (options.mismatches && options.searchPattern && !isLetterPattern(*options.searchPattern)) {
-    std::fprintf(stderr, "Error: --mismatches needs a pattern of letters only\n");
+    reportError("--mismatches needs a pattern of letters only\n");
     return 1;
   }
   std::optional<std::string> searchText;
@@ -237,7 +237,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     run.patternSearch.letterRule = options.iupac ? LetterRule::iupac : LetterRule::exact;
   }
   if (options.table && geneticCode(*options.table) == nullptr) {
-    std::fprintf(stderr, "Error: Unknown genetic code %u\n", *options.table);
+    reportError("Unknown genetic code %u\n", *options.table);
     return 1;
   }
   run.translation.table = options.table;
@@ -297,7 +297,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   if (!options.gffFiles.empty()) reportUnattachedFeatures(annotation);
 
   if (!out.flush()) {
-    std::fprintf(stderr, "Error: Cannot write output: %s\n", std::strerror(out.error()));
+    reportError("Cannot write output: %s\n", std::strerror(out.error()));
     return 2;
   }
   // A mistranslated annotation stops a pipeline that checks for it.

@@ -239,7 +239,7 @@ void checkTranslations(const Sequence& record, const TranslationSettings& settin
 }
 
 void reportTranslationTally(const TranslationTally& tally) {
-  std::fprintf(stderr, "%llu CDS checked, %llu differ\n",
+  note("%llu CDS checked, %llu differ\n",
                static_cast<unsigned long long>(tally.checked),
                static_cast<unsigned long long>(tally.differ));
 }
