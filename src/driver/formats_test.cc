@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,6 +58,52 @@ TEST(FormatTable, EveryNameInHelp) {
       }
       for (std::string_view name : format.names) EXPECT_TRUE(listed(*text, name)) << name;
     }
+  }
+}
+
+// The manual's FORMATS section describes the formats by hand: each item's
+// term names formats, and every name of the table is in a term (a run shown
+// as "ssa1 ... ssa9" by its ends) or set in bold in its format's text.
+TEST(FormatTable, EveryNameInTheManual) {
+  std::ifstream file(SEQCUT_MANUAL);
+  std::vector<std::string> lines;
+  bool inSection = false;
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with(".SH")) inSection = line == ".SH FORMATS";
+    else if (inSection) lines.push_back(line);
+  }
+  ASSERT_FALSE(lines.empty()) << SEQCUT_MANUAL;
+  std::vector<std::string> terms, bold;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].starts_with(".B")) continue;
+    std::vector<std::string>& into = i > 0 && lines[i - 1] == ".TP" ? terms : bold;
+    // The words of ".BR a \", \" b": every other quoted part is a separator.
+    std::string text = lines[i].substr(lines[i].find(' ') + 1);
+    std::string word;
+    for (char c : text + ' ') {
+      if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+        word += c;
+      } else {
+        if (!word.empty()) into.push_back(word);
+        word.clear();
+      }
+    }
+  }
+  auto in = [](const std::vector<std::string>& words, std::string_view name) {
+    return std::find(words.begin(), words.end(), name) != words.end();
+  };
+  std::vector<std::string_view> all;
+  for (const FormatEntry& format : formatTable()) {
+    for (std::string_view name : format.names) {
+      all.push_back(name);
+      const bool inRun = !format.helpNames.empty() && name != format.names.front() && name != format.names.back();
+      EXPECT_TRUE(inRun || in(terms, name) || in(bold, name)) << name << " is not in the manual's FORMATS";
+    }
+  }
+  // Alphabets share the section; every other term word is a format.
+  for (const std::string& word : terms) {
+    const bool format = std::find(all.begin(), all.end(), word) != all.end();
+    EXPECT_TRUE(format || isKnownAlphabet(word)) << word << " is in the manual but not a format";
   }
 }
 
