@@ -8,7 +8,10 @@ input files go to tests/cli/fixtures (one copy of each name and content),
 outputs inline when short and plain, else to tests/cli/<topic>.expected/.
 A folder that needs its own form (setup, requires, stdout_path, a file no
 argument names, a fixture name already taken by other bytes) is left alone
-and named on stderr. The folders are not removed: run both forms first.
+and named on stderr. With --rename, a case whose fixture name is taken gets
+its own copy as <case>_<name> even where an output shows the name: the name is
+changed in the outputs too (the messages name the operand as given). The
+folders are not removed: run both forms first.
 """
 import os
 import shlex
@@ -62,6 +65,9 @@ def fixture_by_content(stem, data, topic):
     raise RuntimeError("no free fixture name for " + stem)
 
 
+RENAME = False
+
+
 def fold(case_dir):
     case_dir = os.path.normpath(case_dir)
     topic, name = case_dir.split(os.sep)[-2:]
@@ -92,7 +98,7 @@ def fold(case_dir):
         # The name is taken by other bytes: this case's copy goes under its
         # own name, which is fine only where no output shows the name.
         own = name + "_" + f
-        if f.encode() in outputs or not fixture(own, data):
+        if (f.encode() in outputs and not RENAME) or not fixture(own, data):
             return "fixture name %s taken by other bytes" % f
         renamed[f] = own
     args = [renamed.get(a, a) for a in args]
@@ -107,6 +113,8 @@ def fold(case_dir):
     expected = os.path.join(CLI, topic + ".expected")
     for stream in ("stdout", "stderr"):
         data = read(os.path.join(case_dir, stream)) if stream in files else b""
+        for old, own in renamed.items():
+            data = data.replace(old.encode(), own.encode())
         text = inline(data)
         if text is None:
             os.makedirs(expected, exist_ok=True)
@@ -125,7 +133,11 @@ def fold(case_dir):
 
 
 def main():
-    for case_dir in sys.argv[1:]:
+    global RENAME
+    dirs = sys.argv[1:]
+    if dirs and dirs[0] == "--rename":
+        RENAME, dirs = True, dirs[1:]
+    for case_dir in dirs:
         why = fold(case_dir)
         if why:
             print("%s: left as a folder: %s" % (case_dir, why), file=sys.stderr)
