@@ -10,23 +10,6 @@
 
 namespace {
 
-const FeatureKeyTable& genbankKeys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    setUpFeatureKeys(t, "gb");
-    return t;
-  }();
-  return table;
-}
-
-Feature keyed(std::string_view key) {
-  Feature feature;
-  feature.keyTable = &genbankKeys();
-  feature.key = findFeatureKey(genbankKeys(), key);
-  feature.segments.push_back({0, 1});
-  return feature;
-}
-
 TEST(FlatWriter, SourceFeature) {
   const Alphabet dna = alphabetNamed("dna2");
   const struct {
@@ -39,11 +22,17 @@ TEST(FlatWriter, SourceFeature) {
       {"other keys only", std::vector<std::string>{"gene", "CDS"}, false},
       {"a source among others", std::vector<std::string>{"gene", "source"}, true},
   };
+  FeatureKeyTable keys;  // free-text keys: each name is a key of its own
   for (const auto& c : cases) {
     Sequence record = makeRecord(dna, "r", "ACGT");
     if (c.keys) {
       record.features.emplace();
-      for (const std::string& key : *c.keys) record.features->items.push_back(keyed(key));
+      for (const std::string& key : *c.keys) {
+        Feature feature;
+        feature.keyTable = &keys;
+        feature.key = addFeatureKey(keys, key);
+        record.features->items.push_back(feature);
+      }
     }
     EXPECT_EQ(hasSourceFeature(record), c.expected) << c.description;
   }
