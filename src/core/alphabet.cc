@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/diag.h"
+#include "core/text.h"
 
 namespace {
 
@@ -70,15 +71,12 @@ const Row& alphanumericRow() {
   return alphanumeric;
 }
 
-int toUpper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-int toLower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
 }  // namespace
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (toLower(static_cast<unsigned char>(a[i])) != toLower(static_cast<unsigned char>(b[i])))
+    if (asciiLower(a[i]) != asciiLower(b[i]))
       return false;
   return true;
 }
@@ -112,9 +110,10 @@ void setUpAlphabet(Alphabet& alphabet, std::string_view name, UnknownAlphabet on
     position[static_cast<unsigned char>(alphabet.symbols[k])] = static_cast<int>(k);
   position[0] = alphabet.size;
   for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
     int code = position[c];
-    if (code < 0) code = position[toUpper(c)];
-    if (code < 0) code = position[toLower(c)];
+    if (code < 0) code = position[static_cast<unsigned char>(asciiUpper(byte))];
+    if (code < 0) code = position[static_cast<unsigned char>(asciiLower(byte))];
     alphabet.lookup[c] = static_cast<std::uint8_t>(code < 0 ? 0 : code);
   }
   bool shifted = true;

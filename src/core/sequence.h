@@ -111,3 +111,20 @@ struct SequenceSet {
 
 /// The symbols of a record as its alphabet spells them ("" without codes).
 std::string symbolsOf(const Sequence& sequence);
+
+/// How many positions a writer can spell: the record's length, but no more
+/// than it has codes, and none without an alphabet.
+inline std::uint32_t spelledLength(const Sequence& record) {
+  if (record.alphabet == nullptr) return 0;
+  return record.length < record.codes.size() ? record.length : static_cast<std::uint32_t>(record.codes.size());
+}
+/// The symbol at position `p` as writers show it: '.' past the record's codes
+/// or when it has no alphabet.
+inline char symbolOrDot(const Sequence& record, std::uint64_t p) {
+  return p < record.codes.size() && record.alphabet != nullptr ? record.alphabet->symbolOf(record.codes[p]) : '.';
+}
+/// The assignment character at position `p`: '.' past the assignment or
+/// without one.
+inline char assignedOrDot(const Sequence& record, std::uint64_t p) {
+  return record.assignment && p < record.assignment->size() ? (*record.assignment)[p] : '.';
+}

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/test_support.h"
+
 namespace {
 
 TEST(BlockCache, BlocksGivenBackAreTakenAgain) {
@@ -54,6 +56,49 @@ TEST(BlockCache, BlocksOfOtherSizesAndManySetsStayApart) {
     }
     // Given back in another order than taken.
     for (std::size_t s = c.sets; s-- > 0;) sets[s].sequences.clear();
+  }
+}
+
+// What writers show for each position: symbols where there are codes and an
+// alphabet, dots elsewhere; the assignment likewise.
+TEST(Sequence, SymbolsAndDotsForWriters) {
+  const Alphabet dna = alphabetNamed("dna2");
+  const struct {
+    const char* description;
+    Sequence record;
+    std::uint32_t spelled;  // spelledLength
+    std::string symbols;    // symbolOrDot for positions 0..4
+    std::string assigned;   // assignedOrDot for positions 0..4
+  } cases[] = {
+      {"codes and an assignment", makeRecord(dna, "r", "ACG", "xyz"), 3, "ACG..", "xyz.."},
+      {"no assignment", makeRecord(dna, "r", "ACG"), 3, "ACG..", "....."},
+      {"a short assignment", makeRecord(dna, "r", "ACG", "x"), 3, "ACG..", "x...."},
+      {"a length without codes", [&] {
+         Sequence s;
+         s.alphabet = &dna;
+         s.length = 4;
+         return s;
+       }(), 0, ".....", "....."},
+      {"codes without an alphabet", [&] {
+         Sequence s = makeRecord(dna, "r", "ACG");
+         s.alphabet = nullptr;
+         return s;
+       }(), 0, ".....", "....."},
+      {"a length below the codes", [&] {
+         Sequence s = makeRecord(dna, "r", "ACGT");
+         s.length = 2;
+         return s;
+       }(), 2, "ACGT.", "....."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(spelledLength(c.record), c.spelled) << c.description;
+    std::string symbols, assigned;
+    for (std::uint64_t p = 0; p < 5; ++p) {
+      symbols.push_back(symbolOrDot(c.record, p));
+      assigned.push_back(assignedOrDot(c.record, p));
+    }
+    EXPECT_EQ(symbols, c.symbols) << c.description;
+    EXPECT_EQ(assigned, c.assigned) << c.description;
   }
 }
 

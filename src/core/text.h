@@ -29,3 +29,12 @@ inline void appendWithoutCr(std::string& to, std::string_view text) {
     p = cr != nullptr ? cr + 1 : end;
   }
 }
+
+// Names and blanks for the writers.
+
+/// A blank, TAB or CR: what a line that looks empty may hold (a CR of a
+/// Windows line end included).
+constexpr bool isBlankOrCr(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+/// The character a name shows where it must stay one word: blanks, TABs, CRs
+/// and LFs become '_'.
+constexpr char nameCharacter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ? '_' : c; }

@@ -21,4 +21,16 @@ TEST(Text, ByteClassesAndCase) {
   }
 }
 
+// The blank test of a line that may end in CR, and the name character, for
+// every byte value.
+TEST(Text, BlankOrCrAndNameCharacter) {
+  for (int c = -1; c < 256; ++c) {
+    const bool layout = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    EXPECT_EQ(isBlankOrCr(c), layout && c != '\n') << c;
+    if (c < 0) continue;
+    const char ch = static_cast<char>(c);
+    EXPECT_EQ(nameCharacter(ch), layout ? '_' : ch) << c;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "core/alphabet.h"
+#include "core/text.h"
 #include "driver/formats.h"
 #include "driver/input.h"
 
@@ -21,18 +22,16 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
 // The start the first line shows, if it is one of the known ones.
 std::optional<Start> startOf(std::string_view line) {
   // "LOCUS" stands alone as the first word of a GenBank record.
-  if (startsWith(line, "LOCUS") && (line.size() == 5 || isBlank(line[5])))
+  if (startsWith(line, "LOCUS") && (line.size() == 5 || isBlankOrCr(line[5])))
     return Start{"LOCUS", "gb", "GenBank", false};
   if (startsWith(line, "ID   ")) return Start{"ID   ", "embl", "EMBL", false};
   if (startsWith(line, "##gff-version")) return Start{"##gff-version", "gff3", "GFF3", false};
   if (startsWith(line, "@")) return Start{"@", "fastq", "FASTQ", false};
   // ">P1;" and the like: the entry type of a standard PIR (NBRF) file.
-  if (line.size() >= 4 && line[0] == '>' && line[3] == ';' && !isBlank(line[1]) && !isBlank(line[2]))
+  if (line.size() >= 4 && line[0] == '>' && line[3] == ';' && !isBlankOrCr(line[1]) && !isBlankOrCr(line[2]))
     return Start{">", "nbrf", "PIR (NBRF)", true};
   if (startsWith(line, ">")) return Start{">", "fasta", "FASTA", true};
   return std::nullopt;
@@ -62,7 +61,7 @@ std::string_view firstLineOf(std::string_view start) {
     std::string_view line = start.substr(0, end);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     bool blank = true;
-    for (char c : line) blank = blank && isBlank(c);
+    for (char c : line) blank = blank && isBlankOrCr(c);
     if (!blank) return line;
     if (end == std::string_view::npos) break;
     start.remove_prefix(end + 1);

@@ -1,14 +1,15 @@
 #include "ops/iupac.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "core/text.h"
 
 namespace {
 constexpr char kLetters[] = "ACGTURYSWKMBDHVN";
 }  // namespace
 
 std::uint8_t iupacBases(char c) {
-  switch (std::toupper(static_cast<unsigned char>(c))) {
+  switch (asciiUpper(c)) {
     case 'A': return 1;
     case 'C': return 2;
     case 'G': return 4;
@@ -66,7 +67,7 @@ std::string rewriteIupac(const std::string& pattern) {
       for (const char* l = kLetters; *l != '\0'; ++l) {
         if (!iupacCovers(c, *l)) continue;
         out += *l;
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(*l)));
+        out += asciiLower(*l);
       }
       out += ']';
       ++i;

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "core/diag.h"
+#include "core/text.h"
+#include "core/wrap.h"
 
 namespace {
 
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
-bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool endsRun(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 void skipWhite(CharReader& in) {
@@ -56,8 +56,6 @@ void readDataLine(CharReader& in, std::size_t wanted, Store store) {
   }
 }
 
-char nameChar(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' ? '_' : c; }
-
 // Writes `length` characters given by at(p) in lines of `width`, each full
 // line ending in its count.
 template <class At>
@@ -74,29 +72,6 @@ void writeCountedLines(CharWriter& out, std::uint32_t length, unsigned width, At
       out.number(end, 6);
     }
     out.put('\n');
-  }
-}
-
-// The ">" line of the lab layout: name and comment cut to `width` columns.
-void writeLabHeader(const Sequence& record, CharWriter& out, unsigned width) {
-  out.put('>');
-  unsigned column = 1;
-  if (record.name && width > 1) {
-    for (char c : *record.name) {
-      if (column >= width) break;
-      if (c == '\r') continue;
-      out.put(c == '\t' || c == '\n' || c == ' ' ? '_' : c);
-      ++column;
-    }
-  }
-  if (record.comment && column < width) {
-    out.put(' ');
-    ++column;
-    for (char c : *record.comment) {
-      if (column >= width) break;
-      out.put(c == '\n' ? ' ' : c);
-      ++column;
-    }
   }
 }
 
@@ -171,7 +146,7 @@ void writeHow(const Sequence& record, CharWriter& out, std::uint16_t width) {
   out.number(record.length, 6);
   out.put(' ');
   if (record.name)
-    for (char c : *record.name) out.put(nameChar(c));
+    for (char c : *record.name) out.put(nameCharacter(c));
   out.put(' ');
   if (record.comment) {
     std::size_t n = std::min<std::size_t>(record.comment->size(), 1024);
@@ -182,15 +157,8 @@ void writeHow(const Sequence& record, CharWriter& out, std::uint16_t width) {
   }
   out.put('\n');
 
-  const std::uint32_t length = record.length;
-  const bool haveCodes = record.codes.size() >= length;
-  const Alphabet* alphabet = record.alphabet;
-  writeCountedLines(out, length, w,
-                    [&](std::uint64_t p) { return haveCodes ? alphabet->symbolOf(record.codes[p]) : '.'; });
-  const std::string* assignment = record.assignment ? &*record.assignment : nullptr;
-  writeCountedLines(out, length, w, [&](std::uint64_t p) {
-    return assignment && p < assignment->size() ? (*assignment)[p] : '.';
-  });
+  writeCountedLines(out, record.length, w, [&](std::uint64_t p) { return symbolOrDot(record, p); });
+  writeCountedLines(out, record.length, w, [&](std::uint64_t p) { return assignedOrDot(record, p); });
 }
 
 void writeHow(const SequenceSet& set, CharWriter& out, std::uint16_t width) {
@@ -200,22 +168,17 @@ void writeHow(const SequenceSet& set, CharWriter& out, std::uint16_t width) {
 // A width of 0 leaves the header as for width 1 (">" alone) and writes one
 // position per line.
 void writeLab(const Sequence& record, CharWriter& out, std::uint16_t width) {
-  writeLabHeader(record, out, width);
+  writeCutHeader(out, '>', record.name, record.comment, width);
   const unsigned w = std::max<unsigned>(width, 1);
   const std::uint32_t length = record.length;
-  const bool haveCodes = record.codes.size() >= length;
-  const Alphabet* alphabet = record.alphabet;
-  const std::string* assignment = record.assignment ? &*record.assignment : nullptr;
   std::string line;
   line.reserve(w + 3);
   for (std::uint64_t s = 0; s < length; s += w) {
     std::uint64_t end = std::min<std::uint64_t>(s + w, length);
     line.assign("\n  ");
-    for (std::uint64_t p = s; p < end; ++p)
-      line.push_back(haveCodes ? alphabet->symbolOf(record.codes[p]) : '.');
+    for (std::uint64_t p = s; p < end; ++p) line.push_back(symbolOrDot(record, p));
     line.append("\n# ");
-    for (std::uint64_t p = s; p < end; ++p)
-      line.push_back(assignment && p < assignment->size() ? (*assignment)[p] : '.');
+    for (std::uint64_t p = s; p < end; ++p) line.push_back(assignedOrDot(record, p));
     out.write(line);
   }
   out.put('\n');

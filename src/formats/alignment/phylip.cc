@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/text.h"
+
 namespace {
 
 constexpr std::size_t kNameColumns = 10;
@@ -13,15 +15,11 @@ void appendNameField(std::string& line, const Sequence& record) {
   if (record.name) {
     for (char c : *record.name) {
       if (n == kNameColumns) break;
-      line.push_back(c == '\t' || c == '\n' || c == '\r' || c == ' ' ? '_' : c);
+      line.push_back(nameCharacter(c));
       ++n;
     }
   }
   line.append(kNameColumns - n, ' ');
-}
-
-char symbolAt(const Sequence& record, std::uint64_t p) {
-  return p < record.codes.size() ? record.alphabet->symbolOf(record.codes[p]) : '.';
 }
 
 }  // namespace
@@ -53,7 +51,7 @@ void writePhylip(const SequenceSet& set, CharWriter& out, BlockLayout layout, st
           line.assign(kNameColumns, ' ');
         }
         if (p % b == 0) line.push_back(' ');
-        line.push_back(symbolAt(record, p));
+        line.push_back(symbolOrDot(record, p));
       }
       line.push_back('\n');
       out.write(line);
@@ -70,7 +68,7 @@ void writePhylip(const SequenceSet& set, CharWriter& out, BlockLayout layout, st
         line.append(kNameColumns, ' ');
       for (unsigned k = 0; k < w && s + k < longest; ++k) {
         if (k % b == 0) line.push_back(' ');
-        line.push_back(s + k < record.length ? symbolAt(record, s + k) : ' ');
+        line.push_back(s + k < record.length ? symbolOrDot(record, s + k) : ' ');
       }
       line.push_back('\n');
       out.write(line);

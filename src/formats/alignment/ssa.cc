@@ -5,11 +5,10 @@
 #include <string>
 
 #include "core/diag.h"
+#include "core/text.h"
+#include "core/wrap.h"
 
 namespace {
-
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
-bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Passes over spaces, tabs, carriage returns and newlines; the first other
 // character is pushed back.
@@ -75,7 +74,6 @@ void readData(CharReader& in, Store store) {
   }
 }
 
-char nameChar(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' ? '_' : c; }
 
 // Writes the data lines of one part (symbols or assignment) starting at
 // position `s`: "%<mark>", the characters in groups of `block`, and the
@@ -177,23 +175,6 @@ void readSsa(SequenceSet& set, const Alphabet& alphabet, CharReader& in, int tra
 
 // A width or block of 0 is taken as 1, so every line holds at least one
 // position and the loops always advance.
-void writeHashComment(const std::string& comment, CharWriter& out, std::size_t width) {
-  std::size_t column = 2;
-  for (char c : comment) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      out.write("\n# ", 3);
-      column = 2;
-      continue;
-    }
-    out.put(c);
-    if (++column >= width) {
-      out.write("\n# ", 3);
-      column = 2;
-    }
-  }
-}
-
 void writeSsa(const Sequence& record, CharWriter& out, BlockLayout layout, std::uint16_t width,
               std::uint16_t block) {
   const unsigned w = std::max<unsigned>(width, 1);
@@ -201,27 +182,23 @@ void writeSsa(const Sequence& record, CharWriter& out, BlockLayout layout, std::
 
   out.put('>');
   if (record.name)
-    for (char c : *record.name) out.put(nameChar(c));
+    for (char c : *record.name) out.put(nameCharacter(c));
   out.write("\n# Length: ");
   out.number(record.length);
   out.put('\n');
 
   if (record.comment) {
     out.write("# ", 2);
-    writeHashComment(*record.comment, out, w);
+    writeHashComment(out, *record.comment, w);
     out.put('\n');
   }
 
   const std::uint32_t length = record.length;
   if (length == 0) return;
-  // A record without codes (or with fewer than its length) shows dots.
-  const bool haveCodes = record.codes.size() >= length;
-  const Alphabet* alphabet = record.alphabet;
-  auto symbol = [&](std::uint64_t p) { return haveCodes ? alphabet->symbolOf(record.codes[p]) : '.'; };
+  // A record without codes shows dots.
+  auto symbol = [&](std::uint64_t p) { return symbolOrDot(record, p); };
   const bool haveAssignment = record.assignment.has_value();
-  auto assigned = [&](std::uint64_t p) {
-    return p < record.assignment->size() ? (*record.assignment)[p] : '.';
-  };
+  auto assigned = [&](std::uint64_t p) { return assignedOrDot(record, p); };
 
   std::string line;
   line.reserve(w + w / b + 24);

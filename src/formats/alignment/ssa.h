@@ -17,8 +17,3 @@ void writeSsa(const Sequence& record, CharWriter& out, BlockLayout layout, std::
               std::uint16_t block);
 void writeSsa(const SequenceSet& set, CharWriter& out, BlockLayout layout, std::uint16_t width,
               std::uint16_t block);
-
-/// Writes a comment as "# " lines: each of its own lines on a line of its own,
-/// carriage returns dropped, and a line broken once it holds `width`
-/// characters (the "# " counts). The first "# " is the caller's.
-void writeHashComment(const std::string& comment, CharWriter& out, std::size_t width);

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/text.h"
+#include "core/wrap.h"
 #include "formats/annotated/features.h"
+#include "formats/annotated/flat_writer.h"
 
 namespace {
 
@@ -14,16 +17,6 @@ constexpr std::size_t kTextColumn = 5;        // after "DE   ", "FT   " and the 
 constexpr std::size_t kQualifierColumn = 21;  // after "FT" and 19 blanks
 constexpr std::string_view kQualifierIndent = "FT                   ";
 
-char toLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char toUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// How many letters the record really has to write.
-std::uint32_t letterCount(const Sequence& record) {
-  if (!record.hasCodes()) return 0;
-  return std::min<std::uint32_t>(record.length, static_cast<std::uint32_t>(record.codes.size()));
-}
-
 // The ID line's first field must be one word without ';': semicolons are
 // left out and each run of blanks inside the name becomes one '_'.
 void writeIdWord(const std::string& name, CharWriter& out) {
@@ -31,7 +24,7 @@ void writeIdWord(const std::string& name, CharWriter& out) {
   bool wroteAny = false;
   for (char c : name) {
     if (c == ';') continue;
-    if (isBlank(c)) {
+    if (isWhite(c)) {
       pendingBlank = wroteAny;
       continue;
     }
@@ -46,80 +39,6 @@ const char* moleculeOf(const Alphabet& alphabet) {
   if (alphabet.isProtein) return "protein";
   if (alphabet.isNucleic && alphabet.symbols.find('U') != std::string::npos) return "unassigned RNA";
   return "unassigned DNA";
-}
-
-// Lines of text after a two-letter code: one output line per line of the
-// text (carriage returns dropped), wrapped at a blank where one lets the line
-// end by column 80, else cut at column 80.
-void writeWrapped(std::string_view code, const std::string& text, CharWriter& out) {
-  constexpr std::size_t room = kLineWidth - kTextColumn;
-  std::string line;
-  auto emit = [&](std::string_view part) {
-    out.write(code);
-    if (!part.empty()) {
-      out.spaces(kTextColumn - code.size());
-      out.write(part);
-    }
-    out.put('\n');
-  };
-  auto flushLine = [&] {
-    std::string_view rest = line;
-    while (rest.size() > room) {
-      std::size_t cut = rest.substr(0, room + 1).rfind(' ');
-      if (cut == std::string_view::npos || cut == 0) {
-        emit(rest.substr(0, room));
-        rest.remove_prefix(room);
-      } else {
-        emit(rest.substr(0, cut));
-        rest.remove_prefix(cut + 1);
-      }
-    }
-    emit(rest);
-    line.clear();
-  };
-  for (char c : text) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      flushLine();
-    } else {
-      line.push_back(c);
-    }
-  }
-  flushLine();
-}
-
-bool hasSourceFeature(const Sequence& record) {
-  if (!record.features) return false;
-  for (const Feature& feature : record.features->items) {
-    const char* name = keyName(feature);
-    if (name != nullptr && std::strcmp(name, "source") == 0) return true;
-  }
-  return false;
-}
-
-// Qualifier lines from column 22, each line of the text broken after 59
-// characters so that no line passes column 80.
-void writeQualifiers(const std::string& qualifiers, CharWriter& out) {
-  constexpr std::size_t room = kLineWidth - kQualifierColumn;
-  std::size_t used = 0;
-  out.write(kQualifierIndent);
-  for (char c : qualifiers) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      out.put('\n');
-      out.write(kQualifierIndent);
-      used = 0;
-      continue;
-    }
-    if (used == room) {
-      out.put('\n');
-      out.write(kQualifierIndent);
-      used = 0;
-    }
-    out.put(c);
-    ++used;
-  }
-  out.put('\n');
 }
 
 // A complement feature read as join(complement(b),complement(a)) keeps its
@@ -163,7 +82,14 @@ void writeFeatureTable(const Sequence& record, std::uint32_t length, CharWriter&
       out.put('\n');
       done = newline + 1;
     }
-    if (feature.qualifiers && !feature.qualifiers->empty()) writeQualifiers(*feature.qualifiers, out);
+    if (feature.qualifiers && !feature.qualifiers->empty()) {
+      // Qualifier lines from column 22, each line of the text broken after
+      // 59 characters so that no line passes column 80.
+      out.write(kQualifierIndent);
+      writeIndentedText(out, *feature.qualifiers, kQualifierIndent, kLineWidth - kQualifierColumn,
+                        FullLine::endsWhenMore);
+      out.put('\n');
+    }
   }
 }
 
@@ -174,25 +100,9 @@ void writeSequenceHeader(const Sequence& record, std::uint32_t length, CharWrite
     out.write(" AA;\n");
     return;
   }
-  unsigned long counts[4] = {0, 0, 0, 0};
-  if (length > 0) {
-    // Count per code first, then once per symbol of the alphabet.
-    unsigned long perCode[256] = {};
-    for (std::uint32_t i = 0; i < length; ++i) ++perCode[record.codes[i]];
-    for (int code = 0; code < 256; ++code) {
-      if (perCode[code] == 0) continue;
-      switch (toUpper(record.alphabet->symbolOf(static_cast<std::uint8_t>(code)))) {
-        case 'A': counts[0] += perCode[code]; break;
-        case 'C': counts[1] += perCode[code]; break;
-        case 'G': counts[2] += perCode[code]; break;
-        case 'T': counts[3] += perCode[code]; break;
-        default: break;
-      }
-    }
-  }
-  const unsigned long other = length - counts[0] - counts[1] - counts[2] - counts[3];
-  out.printf(" BP; %lu A; %lu C; %lu G; %lu T; %lu other;\n", counts[0], counts[1], counts[2], counts[3],
-             other);
+  const BaseCounts counts = countBases(record, length);
+  const unsigned long other = length - counts.a - counts.c - counts.g - counts.t;
+  out.printf(" BP; %lu A; %lu C; %lu G; %lu T; %lu other;\n", counts.a, counts.c, counts.g, counts.t, other);
 }
 
 // Sixty lower-case letters per line in groups of ten after five blanks, the
@@ -203,11 +113,7 @@ void writeSequenceLines(const Sequence& record, std::uint32_t length, CharWriter
   for (std::uint32_t first = 0; first < length; first += 60) {
     const std::uint32_t last = std::min<std::uint32_t>(length, first + 60);
     std::memset(line, ' ', 70);
-    std::size_t used = 5;
-    for (std::uint32_t p = first; p < last; ++p) {
-      if (p != first && (p - first) % 10 == 0) ++used;
-      line[used++] = toLower(alphabet.symbolOf(record.codes[p]));
-    }
+    putLowerCaseGroups(line + 4, alphabet, record.codes.data() + first, last - first);
     int n = std::snprintf(line + 70, sizeof line - 70, "%10lu\n", static_cast<unsigned long>(last));
     out.write(line, 70 + static_cast<std::size_t>(n));
   }
@@ -216,7 +122,7 @@ void writeSequenceLines(const Sequence& record, std::uint32_t length, CharWriter
 }  // namespace
 
 void writeEmbl(const Sequence& record, CharWriter& out) {
-  const std::uint32_t length = letterCount(record);
+  const std::uint32_t length = spelledLength(record);
   const bool protein = record.alphabet != nullptr && record.alphabet->isProtein;
   const std::string name = record.name.value_or(std::string());
 
@@ -237,7 +143,9 @@ void writeEmbl(const Sequence& record, CharWriter& out) {
   out.write("\nXX\n");
 
   if (record.comment) {
-    writeWrapped("DE", *record.comment, out);
+    // One DE line per line of the comment, wrapped at a blank where one lets
+    // the line end by column 80, else cut at column 80.
+    writeWordWrapped(out, *record.comment, "DE   ", kLineWidth - kTextColumn);
     out.write("XX\n");
   }
 

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/text.h"
+#include "core/wrap.h"
 #include "formats/annotated/feature_keys.h"
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isWordCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_';
-}
 
 // One segment while it is read: the stored segment plus what closes it.
 struct OpenSegment {
@@ -186,13 +183,7 @@ int formatSegment(char* text, std::size_t size, const Segment& segment, Wrap wra
 void writeFeatureEntry(const Feature& feature, CharWriter& out) {
   out.spaces(5);
   std::size_t column = 5;
-  if (const char* name = keyName(feature)) {
-    for (const char* p = name; *p != '\0' && column < 80; ++p) {
-      if (*p == '\r') continue;
-      out.put(*p == ' ' || *p == '\t' || *p == '\n' ? '_' : *p);
-      ++column;
-    }
-  }
+  if (const char* name = keyName(feature)) column += writeNameWord(out, name, 80 - column);
   if (column < 21) {
     out.spaces(21 - column);
     column = 21;
@@ -241,21 +232,10 @@ void writeFeatureEntry(const Feature& feature, CharWriter& out) {
   out.put('\n');
 
   if (feature.qualifiers) {
-    out.spaces(21);
-    std::size_t counter = 20;
-    for (char c : *feature.qualifiers) {
-      if (c == '\r') continue;
-      out.put(c);
-      ++counter;
-      if (c == '\n') {
-        out.spaces(21);
-        counter = 20;
-      } else if (counter == 79) {
-        out.put('\n');
-        out.spaces(21);
-        counter = 20;
-      }
-    }
+    // From column 22, each line of the text broken after 59 characters.
+    static constexpr std::string_view kIndent = "                     ";
+    out.write(kIndent);
+    writeIndentedText(out, *feature.qualifiers, kIndent, 59, FullLine::endsAtOnce);
     out.put('\n');
   }
 }

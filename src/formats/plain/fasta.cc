@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "core/wrap.h"
 
 namespace {
 
@@ -135,50 +136,10 @@ void readFasta(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
 }
 
 void writeFasta(const Sequence& record, CharWriter& out, std::uint16_t width) {
-  const std::size_t limit = width == 0 ? 1 : width;
-  out.put('>');
-  std::size_t written = 1;
-  if (record.name) {
-    for (char c : *record.name) {
-      if (c == '\r') continue;
-      if (written >= limit) break;
-      out.put(c == '\t' || c == '\n' || c == ' ' ? '_' : c);
-      ++written;
-    }
-  }
-  if (record.comment && written < limit) {
-    out.put(' ');
-    ++written;
-    for (char c : *record.comment) {
-      if (written >= limit) break;
-      out.put(c == '\n' ? ' ' : c);
-      ++written;
-    }
-  }
-
-  const Alphabet* alphabet = record.alphabet;
-  std::uint32_t length = alphabet == nullptr ? 0 : record.length;
-  if (length > record.codes.size()) length = static_cast<std::uint32_t>(record.codes.size());
-  const std::uint8_t* codes = record.codes.data();
-  if (length != 0) writeWrappedCodes(out, *alphabet, codes, length, width);
+  writeCutHeader(out, '>', record.name, record.comment, width);
+  const std::uint32_t length = spelledLength(record);
+  if (length != 0) writeWrappedCodes(out, *record.alphabet, record.codes.data(), length, width);
   out.put('\n');
-}
-
-void writeWrappedCodes(CharWriter& out, const Alphabet& alphabet, const std::uint8_t* codes,
-                       std::uint32_t length, std::uint16_t width) {
-  const std::size_t w = width == 0 ? 1 : width;
-  if (w + 1 > CharWriter::kRoom) {
-    writeWrapped(out, length, width, [&](std::uint32_t k) { return alphabet.symbolOf(codes[k]); });
-    return;
-  }
-  for (std::size_t k = 0; k < length;) {
-    std::size_t n = std::min<std::size_t>(length - k, w);
-    char* line = out.room(n + 1);
-    line[0] = '\n';
-    spellCodes(alphabet, codes + k, n, line + 1);
-    out.commit(n + 1);
-    k += n;
-  }
 }
 
 void writeFasta(const SequenceSet& set, CharWriter& out, std::uint16_t width) {

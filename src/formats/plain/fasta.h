@@ -1,7 +1,6 @@
 // FASTA format: ">name comment" header lines and wrapped sequence text.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "core/char_reader.h"
@@ -21,37 +20,3 @@ void readFasta(SequenceSet& set, const Alphabet& alphabet, CharReader& in);
 /// lines of `width`.
 void writeFasta(const Sequence& record, CharWriter& out, std::uint16_t width);
 void writeFasta(const SequenceSet& set, CharWriter& out, std::uint16_t width);
-
-/// Writes the spelling of `length` codes as writeWrapped does, a line at a
-/// time.
-void writeWrappedCodes(CharWriter& out, const Alphabet& alphabet, const std::uint8_t* codes,
-                       std::uint32_t length, std::uint16_t width);
-
-/// Writes `length` characters, an LF before the first of every `width`
-/// (so each line starts on a fresh line after whatever came before);
-/// charAt(k) gives the character of position k. Symbols go out through a
-/// local buffer, not one put() each.
-template <class CharAt>
-void writeWrapped(CharWriter& out, std::uint32_t length, std::uint16_t width, CharAt charAt) {
-  if (width == 0) width = 1;
-  char buffer[8192];
-  std::size_t n = 0;
-  std::uint64_t k = 0;
-  while (k < length) {
-    if (n == sizeof buffer) {
-      out.write(buffer, n);
-      n = 0;
-    }
-    buffer[n++] = '\n';
-    std::uint64_t lineEnd = std::min<std::uint64_t>(length, k + width);
-    while (k < lineEnd) {
-      std::uint64_t take = std::min<std::uint64_t>(sizeof buffer - n, lineEnd - k);
-      for (std::uint64_t i = 0; i < take; ++i) buffer[n++] = charAt(static_cast<std::uint32_t>(k++));
-      if (n == sizeof buffer) {
-        out.write(buffer, n);
-        n = 0;
-      }
-    }
-  }
-  out.write(buffer, n);
-}

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/wrap.h"
+
 namespace {
 
 // Hands the bytes of the next line, without its LF, to take(data, n) in one
@@ -162,27 +164,9 @@ bool readFastq(SequenceSet& set, const Alphabet& alphabet, CharReader& in, Fastq
   return context.error.empty();
 }
 
-namespace {
-
-void putName(CharWriter& out, const std::string& name) {
-  const bool plain = std::none_of(name.begin(), name.end(), [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-  });
-  if (plain) {
-    out.write(name);
-    return;
-  }
-  for (char c : name) {
-    if (c == '\r') continue;
-    out.put(c == ' ' || c == '\t' || c == '\n' ? '_' : c);
-  }
-}
-
-}  // namespace
-
 void writeFastq(const Sequence& record, CharWriter& out) {
   out.put('@');
-  if (record.name) putName(out, *record.name);
+  if (record.name) writeNameWord(out, *record.name);
   if (record.comment && !record.comment->empty()) {
     out.put(' ');
     for (char c : *record.comment) out.put(c == '\n' || c == '\r' ? ' ' : c);
@@ -192,8 +176,7 @@ void writeFastq(const Sequence& record, CharWriter& out) {
   // Sequence and quality stay the same length, so the record reads back even
   // when a record claims more positions than it has codes.
   const Alphabet* alphabet = record.alphabet;
-  const std::size_t length =
-      alphabet == nullptr ? 0 : std::min<std::size_t>(record.length, record.codes.size());
+  const std::size_t length = spelledLength(record);
   char buffer[8192];
   const std::uint8_t* codes = record.codes.data();
   for (std::size_t k = 0; k < length;) {

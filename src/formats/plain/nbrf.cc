@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "formats/plain/fasta.h"
+#include "core/wrap.h"
 
 namespace {
 
@@ -160,11 +160,7 @@ void writeNbrf(const Sequence& record, CharWriter& out, std::uint16_t width) {
   out.write(nbrfTypeOf(record));
   out.put(';');
   // The reader ends the name at the first blank.
-  if (record.name)
-    for (char c : *record.name) {
-      if (c == '\r') continue;
-      out.put(c == ' ' || c == '\t' || c == '\n' ? '_' : c);
-    }
+  if (record.name) writeNameWord(out, *record.name);
   out.put('\n');
   if (record.comment)
     for (char c : *record.comment) {
@@ -172,12 +168,11 @@ void writeNbrf(const Sequence& record, CharWriter& out, std::uint16_t width) {
       out.put(c == '\n' ? ' ' : c);
     }
 
-  const Alphabet* alphabet = record.alphabet;
-  std::uint32_t length = alphabet == nullptr ? 0 : record.length;
-  if (length > record.codes.size()) length = static_cast<std::uint32_t>(record.codes.size());
-  if (length == 0) out.put('\n');
-  const std::uint8_t* codes = record.codes.data();
-  writeWrapped(out, length, width, [&](std::uint32_t k) { return alphabet->symbolOf(codes[k]); });
+  const std::uint32_t length = spelledLength(record);
+  if (length == 0)
+    out.put('\n');
+  else
+    writeWrappedCodes(out, *record.alphabet, record.codes.data(), length, width);
   out.write("*\n", 2);
 }
 

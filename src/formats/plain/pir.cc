@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "formats/plain/fasta.h"
+#include "core/wrap.h"
 
 namespace {
 
@@ -80,11 +80,8 @@ void writePir(const Sequence& record, CharWriter& out, std::uint16_t width) {
   if (record.name)
     for (char c : *record.name) out.put(c == '\r' || c == '\n' ? ' ' : c);
 
-  const Alphabet* alphabet = record.alphabet;
-  std::uint32_t length = alphabet == nullptr ? 0 : record.length;
-  if (length > record.codes.size()) length = static_cast<std::uint32_t>(record.codes.size());
-  const std::uint8_t* codes = record.codes.data();
-  writeWrapped(out, length, width, [&](std::uint32_t k) { return alphabet->symbolOf(codes[k]); });
+  const std::uint32_t length = spelledLength(record);
+  if (length != 0) writeWrappedCodes(out, *record.alphabet, record.codes.data(), length, width);
   out.write("*\n", 2);
 
   if (record.assignment) {
