@@ -5,11 +5,15 @@
 #include <string>
 
 #include "core/diag.h"
+#include "core/text.h"
 
 namespace {
 
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
-bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr ByteSet kHeaderMark(">");
+constexpr ByteSet kNameEnd(" \t\r\n");
+constexpr ByteSet kLineEnd("\n");
+// Data run to the line's end or a '#' that starts the counters.
+constexpr ByteSet kDataEnd("#\n");
 
 // Passes over spaces, tabs, carriage returns and newlines; the first other
 // character is pushed back.
@@ -20,33 +24,10 @@ void skipWhite(CharReader& in) {
   in.unget(c);
 }
 
-// Appends the rest of the line to `text`, carriage returns dropped; the
+// Appends the rest of the line to `text` without its carriage returns; the
 // newline is consumed.
-void readRestOfLine(CharReader& in, std::string& text) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const char* nl = static_cast<const char*>(std::memchr(w.data(), '\n', w.size()));
-    std::size_t n = nl ? static_cast<std::size_t>(nl - w.data()) : w.size();
-    for (std::size_t i = 0; i < n; ++i)
-      if (w[i] != '\r') text.push_back(w[i]);
-    in.advance(nl ? n + 1 : n);
-    if (nl) return;
-  }
-}
-
-// Consumes everything up to and including the next newline.
-void skipLine(CharReader& in) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const char* nl = static_cast<const char*>(std::memchr(w.data(), '\n', w.size()));
-    if (nl) {
-      in.advance(static_cast<std::size_t>(nl - w.data()) + 1);
-      return;
-    }
-    in.advance(w.size());
-  }
+void readRestOfLineWithoutCr(CharReader& in, std::string& text) {
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(text, {s.data(), s.size()}); });
 }
 
 // Reads the data of one line up to a '#' (the rest of the line, where the
@@ -54,25 +35,11 @@ void skipLine(CharReader& in) {
 // returns inside are passed over. `store(c)` takes every data character.
 template <class Store>
 void readData(CharReader& in, Store store) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    std::size_t i = 0;
-    for (; i < w.size(); ++i) {
-      char c = w[i];
-      if (c == '\n') {
-        in.advance(i + 1);
-        return;
-      }
-      if (c == '#') {
-        in.advance(i + 1);
-        skipLine(in);
-        return;
-      }
-      if (c != ' ' && c != '\t' && c != '\r') store(static_cast<unsigned char>(c));
-    }
-    in.advance(i);
-  }
+  const int end = in.scanUntil(kDataEnd, Stop::consume, [&](std::span<const char> s) {
+    for (char c : s)
+      if (!isBlank(c) && c != '\r') store(static_cast<unsigned char>(c));
+  });
+  if (end == '#') in.skipUntil(kLineEnd, Stop::consume);
 }
 
 char nameChar(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' ? '_' : c; }
@@ -104,28 +71,25 @@ void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int tra
   const char trackDigit = static_cast<char>('0' + track);
 
   // Everything before the first '>' is ignored.
-  int c;
-  do c = in.get();
-  while (c != '>' && c != EOF);
+  in.skipUntil(kHeaderMark, Stop::consume);
 
   std::string name;
-  for (c = in.get(); c != EOF && c != '\t' && c != '\n' && c != '\r' && c != ' '; c = in.get())
-    name.push_back(static_cast<char>(c));
-  in.unget(c);
+  in.scanUntil(kNameEnd, Stop::leave, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
   record.name = std::move(name);
 
+  int c;
   std::string comment;
   do c = in.get();
   while (isBlank(c));
   in.unget(c);
-  readRestOfLine(in, comment);
+  readRestOfLineWithoutCr(in, comment);
   skipWhite(in);
 
   // Comment lines stand only between the header and the first data line.
   while ((c = in.get()) == '#') {
     c = in.get();
     if (!isBlank(c)) in.unget(c);
-    readRestOfLine(in, comment);
+    readRestOfLineWithoutCr(in, comment);
     skipWhite(in);
   }
   in.unget(c);
@@ -148,7 +112,7 @@ void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int tra
       } else if (mark == trackDigit) {
         readData(in, [&](unsigned char x) { assignment.push_back(static_cast<char>(x)); });
       } else if (mark != '\n') {
-        skipLine(in);
+        in.skipUntil(kLineEnd, Stop::consume);
       }
       continue;
     }
