@@ -129,39 +129,57 @@ enum class SequenceEnd { input, slash, nextRecord };
 
 // The letters of a sequence line end at its newline or a carriage return.
 constexpr ByteSet kLettersEnd("\n\r");
+constexpr ByteSet kLineEnd("\n");
+
+// Stores the letters of `text` (a piece of one sequence line without its end).
+void storeLetters(std::span<const char> text, Sequence& record, const LetterTable& letters) {
+  // The letters are written straight into room made for all of them.
+  Codes& codes = record.codes;
+  const std::size_t base = codes.size();
+  if (base + text.size() > codes.capacity()) codes.reserve(std::max(base + text.size(), 2 * codes.capacity()));
+  codes.resizeUninitialized(base + text.size());
+  std::uint8_t* out = codes.data() + base;
+  std::size_t n = 0;
+  for (char ch : text) {
+    const unsigned char byte = static_cast<unsigned char>(ch);
+    const std::int16_t action = letters[byte];
+    if (action >= 0) {
+      out[n++] = static_cast<std::uint8_t>(action);
+    } else if (action == kUnknown) {
+      warn("readGenbank", "Unknown letter '%c' replaced with '%c' in sequence %s.\n", byte,
+           record.alphabet->symbolOf(0), record.name->c_str());
+      out[n++] = 0;
+    }
+  }
+  codes.resize(base + n);
+}
+
+// True when the next line is in view whole and holds no carriage return but
+// perhaps one just before its newline: its letters then run to the newline,
+// found by the faster one-byte scan.
+bool plainLineAhead(CharReader& in) {
+  const std::string_view ahead = in.lookahead(512);
+  const std::size_t newline = ahead.find('\n');
+  if (newline == std::string_view::npos) return false;
+  const std::size_t cr = ahead.find('\r');
+  return cr >= newline - (newline > 0 ? 1 : 0);
+}
 
 // Reads the lines after SQ into codes until a line that begins with '/' (its
 // '/' consumed), a line that begins with "ID" (the next record's, when "//" is
 // missing; left unread) or the end of the input. Blanks and the digits of the
-// position counts are skipped.
+// position counts are skipped; a carriage return ends a line's letters.
 SequenceEnd readSequenceLines(Sequence& record, const LetterTable& letters, CharReader& in) {
-  const Alphabet& alphabet = *record.alphabet;
-  Codes& codes = record.codes;
   for (;;) {
     const int c = in.get();
     if (c == EOF) return SequenceEnd::input;
     if (c == '/') return SequenceEnd::slash;
     in.unget(c);
     if (c == 'I' && in.lookahead(2) == "ID") return SequenceEnd::nextRecord;
-    const int end = in.scanUntil(kLettersEnd, Stop::consume, [&](std::span<const char> line) {
-      // The letters are written straight into room made for all of them.
-      const std::size_t base = codes.size();
-      if (base + line.size() > codes.capacity()) codes.reserve(std::max(base + line.size(), 2 * codes.capacity()));
-      codes.resizeUninitialized(base + line.size());
-      std::uint8_t* out = codes.data() + base;
-      std::size_t n = 0;
-      for (char ch : line) {
-        const unsigned char byte = static_cast<unsigned char>(ch);
-        const std::int16_t action = letters[byte];
-        if (action >= 0) {
-          out[n++] = static_cast<std::uint8_t>(action);
-        } else if (action == kUnknown) {
-          warn("readGenbank", "Unknown letter '%c' replaced with '%c' in sequence %s.\n", byte,
-               alphabet.symbolOf(0), record.name->c_str());
-          out[n++] = 0;
-        }
-      }
-      codes.resize(base + n);
+    const bool plain = plainLineAhead(in);
+    const int end = in.scanUntil(plain ? kLineEnd : kLettersEnd, Stop::consume, [&](std::span<const char> text) {
+      if (plain && text.back() == '\r') text = text.first(text.size() - 1);
+      storeLetters(text, record, letters);
     });
     if (end == EOF) return SequenceEnd::input;
   }
