@@ -12,8 +12,6 @@ namespace {
 constexpr ByteSet kHeaderMark(">");
 constexpr ByteSet kNameEnd(" \t\r\n");
 constexpr ByteSet kLineEnd("\n");
-// Data run to the line's end or a '#' that starts the counters.
-constexpr ByteSet kDataEnd("#\n");
 
 // Passes over spaces, tabs, carriage returns and newlines; the first other
 // character is pushed back.
@@ -35,11 +33,14 @@ void readRestOfLineWithoutCr(CharReader& in, std::string& text) {
 // returns inside are passed over. `store(c)` takes every data character.
 template <class Store>
 void readData(CharReader& in, Store store) {
-  const int end = in.scanUntil(kDataEnd, Stop::consume, [&](std::span<const char> s) {
-    for (char c : s)
-      if (!isBlank(c) && c != '\r') store(static_cast<unsigned char>(c));
+  bool counters = false;  // past the '#'
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) {
+    if (counters) return;
+    const char* end = static_cast<const char*>(std::memchr(s.data(), '#', s.size()));
+    counters = end != nullptr;
+    for (const char* p = s.data(); p < (counters ? end : s.data() + s.size()); ++p)
+      if (!isBlank(*p) && *p != '\r') store(static_cast<unsigned char>(*p));
   });
-  if (end == '#') in.skipUntil(kLineEnd, Stop::consume);
 }
 
 char nameChar(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' ? '_' : c; }
