@@ -154,11 +154,12 @@ void storeLetters(std::span<const char> text, Sequence& record, const LetterTabl
   codes.resize(base + n);
 }
 
-// True when the next line is in view whole and holds no carriage return but
-// perhaps one just before its newline: its letters then run to the newline,
-// found by the faster one-byte scan.
+// True when the next line lies whole in the next 128 bytes (sequence lines
+// are about 80) and holds no carriage return but perhaps one just before its
+// newline: its letters then run to the newline, found by the faster one-byte
+// scan. Looking ahead waits for those bytes or the input's end.
 bool plainLineAhead(CharReader& in) {
-  const std::string_view ahead = in.lookahead(512);
+  const std::string_view ahead = in.lookahead(128);
   const std::size_t newline = ahead.find('\n');
   if (newline == std::string_view::npos) return false;
   const std::size_t cr = ahead.find('\r');
