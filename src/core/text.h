@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/char_reader.h"
+
 /// A blank within a line: space or TAB.
 constexpr bool isBlank(int c) { return c == ' ' || c == '\t'; }
 /// Any layout byte: space, TAB, CR or LF.
@@ -28,4 +30,21 @@ inline void appendWithoutCr(std::string& to, std::string_view text) {
     to.append(p, stop);
     p = cr != nullptr ? cr + 1 : end;
   }
+}
+
+// Passing over layout in a reader: the first other byte is left unread.
+
+/// Skips spaces and TABs.
+inline void skipBlanks(CharReader& in) {
+  int c;
+  do c = in.get();
+  while (isBlank(c));
+  in.unget(c);
+}
+/// Skips spaces, TABs, CRs and LFs.
+inline void skipWhite(CharReader& in) {
+  int c;
+  do c = in.get();
+  while (isWhite(c));
+  in.unget(c);
 }

@@ -14,20 +14,6 @@ namespace {
 constexpr ByteSet kRunEnd(" \t\r\n");
 constexpr ByteSet kLineEnd("\n");
 
-void skipWhite(CharReader& in) {
-  int c;
-  do c = in.get();
-  while (isWhite(c));
-  in.unget(c);
-}
-
-void skipBlanks(CharReader& in) {
-  int c;
-  do c = in.get();
-  while (isBlank(c));
-  in.unget(c);
-}
-
 // Reads one data line: of its leading run at most `wanted` characters go to
 // `store(data, n)`, the rest of the run is dropped, and the line is consumed
 // up to and including its newline.

@@ -13,15 +13,6 @@ constexpr ByteSet kHeaderMark(">");
 constexpr ByteSet kNameEnd(" \t\r\n");
 constexpr ByteSet kLineEnd("\n");
 
-// Passes over spaces, tabs, carriage returns and newlines; the first other
-// character is pushed back.
-void skipWhite(CharReader& in) {
-  int c;
-  do c = in.get();
-  while (isWhite(c));
-  in.unget(c);
-}
-
 // Appends the rest of the line to `text` without its carriage returns; the
 // newline is consumed.
 void readRestOfLineWithoutCr(CharReader& in, std::string& text) {
@@ -80,9 +71,7 @@ void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int tra
 
   int c;
   std::string comment;
-  do c = in.get();
-  while (isBlank(c));
-  in.unget(c);
+  skipBlanks(in);
   readRestOfLineWithoutCr(in, comment);
   skipWhite(in);
 

@@ -18,11 +18,7 @@ void readRestOfLine(CharReader& in, std::string& text) {
 
 void skipRecordEnd(CharReader& in) {
   skipLine(in);
-  int c;
-  do {
-    c = in.get();
-  } while (isWhite(c));
-  in.unget(c);
+  skipWhite(in);
 }
 
 std::string firstWord(std::string_view line, std::size_t from, std::string_view ends) {
