@@ -281,10 +281,5 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const FeatureKeyTable*
 
 void readEmbl(SequenceSet& set, const Alphabet& alphabet, const FeatureKeyTable* keys, CharReader& in) {
   const LetterTable letters = letterTable(alphabet);
-  while (!in.eof()) {
-    set.sequences.emplace_back();
-    readEmbl(set.sequences.back(), alphabet, letters, keys, in);
-    // Text after the last record that holds no record lines is no record.
-    if (!set.sequences.back().name) set.sequences.pop_back();
-  }
+  readNamedRecords(set, in, [&](Sequence& record) { readEmbl(record, alphabet, letters, keys, in); });
 }

@@ -8,7 +8,20 @@
 
 #include "core/char_reader.h"
 #include "core/features_model.h"
+#include "core/sequence.h"
 #include "formats/annotated/feature_keys.h"
+
+/// Reads records with readOne(Sequence&) until the input ends. Text after the
+/// last record that holds no record lines leaves its record without a name:
+/// that one is not added.
+template <class ReadOne>
+void readNamedRecords(SequenceSet& set, CharReader& in, ReadOne readOne) {
+  while (!in.eof()) {
+    set.sequences.emplace_back();
+    readOne(set.sequences.back());
+    if (!set.sequences.back().name) set.sequences.pop_back();
+  }
+}
 
 /// Consumes the rest of the current line, its newline included.
 void skipLine(CharReader& in);

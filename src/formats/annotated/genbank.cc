@@ -254,10 +254,5 @@ void readGenbank(Sequence& record, const Alphabet& alphabet, const FeatureKeyTab
 }
 
 void readGenbank(SequenceSet& set, const Alphabet& alphabet, const FeatureKeyTable* keys, CharReader& in) {
-  while (!in.eof()) {
-    set.sequences.emplace_back();
-    readGenbank(set.sequences.back(), alphabet, keys, in);
-    // Text after the last record that holds no record lines is no record.
-    if (!set.sequences.back().name) set.sequences.pop_back();
-  }
+  readNamedRecords(set, in, [&](Sequence& record) { readGenbank(record, alphabet, keys, in); });
 }

@@ -1,8 +1,6 @@
 // GenBank flat files: name from ACCESSION (else LOCUS), features, letters after ORIGIN.
 #pragma once
 
-#include <string>
-#include <string_view>
 
 #include "core/char_reader.h"
 #include "core/sequence.h"
