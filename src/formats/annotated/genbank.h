@@ -1,7 +1,6 @@
 // GenBank flat files: name from ACCESSION (else LOCUS), features, letters after ORIGIN.
 #pragma once
 
-
 #include "core/char_reader.h"
 #include "core/sequence.h"
 #include "formats/annotated/feature_keys.h"
