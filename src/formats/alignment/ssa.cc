@@ -19,19 +19,27 @@ void readRestOfLineWithoutCr(CharReader& in, std::string& text) {
   in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(text, {s.data(), s.size()}); });
 }
 
+// Blanks and carriage returns stand between the data characters of a line.
+constexpr auto isDataLayout = [](char c) { return isBlank(c) || c == '\r'; };
+
 // Reads the data of one line up to a '#' (the rest of the line, where the
-// writer puts its counters, is skipped) or the newline; blanks and carriage
-// returns inside are passed over. `store(c)` takes every data character.
+// writer puts its counters, is skipped) or the newline. `store(text)` takes
+// the line's data as spans that still hold its blanks and carriage returns.
 template <class Store>
 void readData(CharReader& in, Store store) {
   bool counters = false;  // past the '#'
   in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) {
     if (counters) return;
-    const char* end = static_cast<const char*>(std::memchr(s.data(), '#', s.size()));
-    counters = end != nullptr;
-    for (const char* p = s.data(); p < (counters ? end : s.data() + s.size()); ++p)
-      if (!isBlank(*p) && *p != '\r') store(static_cast<unsigned char>(*p));
+    const char* hash = static_cast<const char*>(std::memchr(s.data(), '#', s.size()));
+    counters = hash != nullptr;
+    if (counters) s = s.first(static_cast<std::size_t>(hash - s.data()));
+    if (!s.empty()) store(s);
   });
+}
+
+void appendAssignment(std::span<const char> text, std::string& assignment) {
+  for (char c : text)
+    if (!isDataLayout(c)) assignment.push_back(c);
 }
 
 char nameChar(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' ? '_' : c; }
@@ -87,7 +95,6 @@ void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int tra
 
   std::string assignment;
   Codes& codes = record.codes;
-  const auto& lookup = alphabet.lookup;
   for (;;) {
     c = in.get();
     if (c == EOF) break;
@@ -98,16 +105,16 @@ void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int tra
     if (c == '%') {
       int mark = in.get();
       if (mark == '0') {
-        readData(in, [&](unsigned char x) { codes.push_back(lookup[x]); });
+        readData(in, [&](std::span<const char> text) { appendCodes(codes, alphabet, text, isDataLayout); });
       } else if (mark == trackDigit) {
-        readData(in, [&](unsigned char x) { assignment.push_back(static_cast<char>(x)); });
+        readData(in, [&](std::span<const char> text) { appendAssignment(text, assignment); });
       } else if (mark != '\n') {
         in.skipUntil(kLineEnd, Stop::consume);
       }
       continue;
     }
     in.unget(c);
-    readData(in, [&](unsigned char x) { codes.push_back(lookup[x]); });
+    readData(in, [&](std::span<const char> text) { appendCodes(codes, alphabet, text, isDataLayout); });
   }
 
   codes.shrink_to_fit();

@@ -126,16 +126,7 @@ OriginEnd readOriginLines(CharReader& in, const Alphabet& alphabet, Codes& codes
     while (isDigit(c)) c = in.get();
     in.unget(c);
     const int end = in.scanUntil(kLettersEnd, Stop::consume, [&](std::span<const char> text) {
-      // Room for every byte; the write position moves past letters only.
-      const std::size_t base = codes.size();
-      if (base + text.size() > codes.capacity()) codes.reserve(std::max(base + text.size(), 2 * codes.capacity()));
-      codes.resizeUninitialized(base + text.size());
-      std::uint8_t* out = codes.data() + base;
-      for (char ch : text) {
-        *out = alphabet.lookup[static_cast<unsigned char>(ch)];
-        out += isBlank(ch) ? 0 : 1;
-      }
-      codes.resizeUninitialized(static_cast<std::size_t>(out - codes.data()));
+      appendCodes(codes, alphabet, text, [](char ch) { return isBlank(ch); });
     });
     if (end == EOF) return OriginEnd::input;
   }
