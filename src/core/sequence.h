@@ -1,11 +1,13 @@
 // Sequence records and sets of them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -127,4 +129,21 @@ inline char symbolOrDot(const Sequence& record, std::uint64_t p) {
 /// without one.
 inline char assignedOrDot(const Sequence& record, std::uint64_t p) {
   return record.assignment && p < record.assignment->size() ? (*record.assignment)[p] : '.';
+}
+
+/// Appends the codes of the bytes of `text` through the alphabet's lookup,
+/// leaving out those for which isLayout(c) holds (the blanks between the
+/// symbols of a line). Room is made for every byte at once; the write
+/// position moves past symbols only, so there is no branch per byte.
+template <class IsLayout>
+void appendCodes(Codes& codes, const Alphabet& alphabet, std::span<const char> text, IsLayout isLayout) {
+  const std::size_t base = codes.size();
+  if (base + text.size() > codes.capacity()) codes.reserve(std::max(base + text.size(), 2 * codes.capacity()));
+  codes.resizeUninitialized(base + text.size());
+  std::uint8_t* out = codes.data() + base;
+  for (char c : text) {
+    *out = alphabet.lookup[static_cast<unsigned char>(c)];
+    out += isLayout(c) ? 0 : 1;
+  }
+  codes.resizeUninitialized(static_cast<std::size_t>(out - codes.data()));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/test_support.h"
 
@@ -99,6 +100,35 @@ TEST(Sequence, SymbolsAndDotsForWriters) {
     }
     EXPECT_EQ(symbols, c.symbols) << c.description;
     EXPECT_EQ(assigned, c.assigned) << c.description;
+  }
+}
+
+// Codes are appended after those already held; only layout bytes are left
+// out, and each other byte, one the alphabet does not know included, gives
+// the code the lookup has for it.
+TEST(AppendCodes, LeavesOutLayoutOnly) {
+  const Alphabet dna = alphabetNamed("dna2");
+  const struct {
+    const char* what;
+    const char* before;
+    const char* text;
+    const char* codesOf;  // the bytes whose lookup codes make the result
+  } cases[] = {
+      {"blanks between groups", "", "acgt acgt\tac", "acgtacgtac"},
+      {"after codes already held", "gg", " ac ", "ggac"},
+      {"layout only", "t", "  \t ", "t"},
+      {"an unknown byte keeps its place", "", "a!c", "a!c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Codes codes;
+    for (char ch : std::string(c.before)) codes.push_back(dna.lookup[static_cast<unsigned char>(ch)]);
+    const std::string text(c.text);
+    appendCodes(codes, dna, std::span<const char>(text.data(), text.size()),
+                [](char ch) { return ch == ' ' || ch == '\t'; });
+    std::vector<std::uint8_t> expected;
+    for (char ch : std::string(c.codesOf)) expected.push_back(dna.lookup[static_cast<unsigned char>(ch)]);
+    EXPECT_EQ(std::vector<std::uint8_t>(codes.begin(), codes.end()), expected);
   }
 }
 

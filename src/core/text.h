@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/char_reader.h"
+
 /// A blank within a line: space or TAB.
 constexpr bool isBlank(int c) { return c == ' ' || c == '\t'; }
 /// Any layout byte: space, TAB, CR or LF.
@@ -38,3 +40,20 @@ constexpr bool isBlankOrCr(int c) { return c == ' ' || c == '\t' || c == '\r'; }
 /// The character a name shows where it must stay one word: blanks, TABs, CRs
 /// and LFs become '_'.
 constexpr char nameCharacter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ? '_' : c; }
+
+// Passing over layout in a reader: the first other byte is left unread.
+
+/// Skips spaces and TABs.
+inline void skipBlanks(CharReader& in) {
+  int c;
+  do c = in.get();
+  while (isBlank(c));
+  in.unget(c);
+}
+/// Skips spaces, TABs, CRs and LFs.
+inline void skipWhite(CharReader& in) {
+  int c;
+  do c = in.get();
+  while (isWhite(c));
+  in.unget(c);
+}

@@ -1,5 +1,6 @@
 #include "driver/formats.h"
 
+#include "core/text.h"
 #include "formats/alignment/column.h"
 #include "formats/alignment/consensus.h"
 #include "formats/alignment/how_lab.h"
@@ -60,7 +61,7 @@ bool readGff3Record(ReadContext& c, Sequence& record) {
 bool readHowRecord(ReadContext& c, Sequence& record) {
   if (c.in.eof()) return false;
   readHow(record, c.alphabet, c.in);
-  skipHowWhite(c.in);
+  skipWhite(c.in);  // the blanks and line ends between two records
   return true;
 }
 

@@ -10,50 +10,22 @@
 
 namespace {
 
-bool endsRun(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// A run (the name, the data of a line) ends at a blank, a carriage return or
+// the newline.
+constexpr ByteSet kRunEnd(" \t\r\n");
+constexpr ByteSet kLineEnd("\n");
 
-void skipWhite(CharReader& in) {
-  int c;
-  do c = in.get();
-  while (isWhite(c));
-  in.unget(c);
-}
-
-void skipBlanks(CharReader& in) {
-  int c;
-  do c = in.get();
-  while (isBlank(c));
-  in.unget(c);
-}
-
-// Reads one data line: of its leading run (up to a blank, carriage return or
-// newline) at most `wanted` characters go to `store(data, n)`, the rest of the
-// run is dropped, and the line is consumed up to and including its newline.
+// Reads one data line: of its leading run at most `wanted` characters go to
+// `store(data, n)`, the rest of the run is dropped, and the line is consumed
+// up to and including its newline.
 template <class Store>
 void readDataLine(CharReader& in, std::size_t wanted, Store store) {
-  bool inRun = true;
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    std::size_t i = 0;
-    if (inRun) {
-      while (i < w.size() && !endsRun(w[i])) ++i;
-      std::size_t n = std::min(i, wanted);
-      store(w.data(), n);
-      wanted -= n;
-      if (i == w.size()) {
-        in.advance(i);
-        continue;
-      }
-      inRun = false;
-    }
-    const char* nl = static_cast<const char*>(std::memchr(w.data() + i, '\n', w.size() - i));
-    if (nl) {
-      in.advance(static_cast<std::size_t>(nl - w.data()) + 1);
-      return;
-    }
-    in.advance(w.size());
-  }
+  const int end = in.scanUntil(kRunEnd, Stop::leave, [&](std::span<const char> s) {
+    const std::size_t n = std::min(s.size(), wanted);
+    store(s.data(), n);
+    wanted -= n;
+  });
+  if (end != EOF) in.skipUntil(kLineEnd, Stop::consume);
 }
 
 // Writes `length` characters given by at(p) in lines of `width`, each full
@@ -84,21 +56,19 @@ void readHow(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   skipWhite(in);
   std::uint32_t length = 0;
   int c;
-  for (c = in.get(); c >= '0' && c <= '9'; c = in.get())
+  for (c = in.get(); isDigit(c); c = in.get())
     length = length * 10 + static_cast<std::uint32_t>(c - '0');
   in.unget(c);
 
   skipBlanks(in);
   std::string name;
-  for (c = in.get(); c != EOF && !endsRun(static_cast<char>(c)); c = in.get())
-    name.push_back(static_cast<char>(c));
-  in.unget(c);
+  in.scanUntil(kRunEnd, Stop::leave, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
   record.name = std::move(name);
 
   skipBlanks(in);
   std::string comment;
-  for (c = in.get(); c != EOF && c != '\n'; c = in.get())
-    if (c != '\r') comment.push_back(static_cast<char>(c));
+  in.scanUntil(kLineEnd, Stop::consume,
+               [&](std::span<const char> s) { appendWithoutCr(comment, {s.data(), s.size()}); });
   record.comment = std::move(comment);
 
   // Storage grows with the data actually read, never ahead of it from the
@@ -129,8 +99,6 @@ void readHow(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   codes.shrink_to_fit();
   if (record.length != 0) record.assignment = std::move(assignment);
 }
-
-void skipHowWhite(CharReader& in) { skipWhite(in); }
 
 void readHow(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
   while (!in.eof()) {

@@ -9,8 +9,6 @@
 
 void readHow(Sequence& record, const Alphabet& alphabet, CharReader& in);
 void readHow(SequenceSet& set, const Alphabet& alphabet, CharReader& in);
-/// Skips the blanks and line ends that may stand between two records.
-void skipHowWhite(CharReader& in);
 void writeHow(const Sequence& record, CharWriter& out, std::uint16_t width);
 void writeHow(const SequenceSet& set, CharWriter& out, std::uint16_t width);
 void writeLab(const Sequence& record, CharWriter& out, std::uint16_t width);

@@ -10,68 +10,37 @@
 
 namespace {
 
-// Passes over spaces, tabs, carriage returns and newlines; the first other
-// character is pushed back.
-void skipWhite(CharReader& in) {
-  int c;
-  do c = in.get();
-  while (isWhite(c));
-  in.unget(c);
-}
+constexpr ByteSet kHeaderMark(">");
+constexpr ByteSet kNameEnd(" \t\r\n");
+constexpr ByteSet kLineEnd("\n");
 
-// Appends the rest of the line to `text`, carriage returns dropped; the
+// Appends the rest of the line to `text` without its carriage returns; the
 // newline is consumed.
-void readRestOfLine(CharReader& in, std::string& text) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const char* nl = static_cast<const char*>(std::memchr(w.data(), '\n', w.size()));
-    std::size_t n = nl ? static_cast<std::size_t>(nl - w.data()) : w.size();
-    for (std::size_t i = 0; i < n; ++i)
-      if (w[i] != '\r') text.push_back(w[i]);
-    in.advance(nl ? n + 1 : n);
-    if (nl) return;
-  }
+void readRestOfLineWithoutCr(CharReader& in, std::string& text) {
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(text, {s.data(), s.size()}); });
 }
 
-// Consumes everything up to and including the next newline.
-void skipLine(CharReader& in) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const char* nl = static_cast<const char*>(std::memchr(w.data(), '\n', w.size()));
-    if (nl) {
-      in.advance(static_cast<std::size_t>(nl - w.data()) + 1);
-      return;
-    }
-    in.advance(w.size());
-  }
-}
+// Blanks and carriage returns stand between the data characters of a line.
+constexpr auto isDataLayout = [](char c) { return isBlankOrCr(c); };
 
 // Reads the data of one line up to a '#' (the rest of the line, where the
-// writer puts its counters, is skipped) or the newline; blanks and carriage
-// returns inside are passed over. `store(c)` takes every data character.
+// writer puts its counters, is skipped) or the newline. `store(text)` takes
+// the line's data as spans that still hold its blanks and carriage returns.
 template <class Store>
 void readData(CharReader& in, Store store) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    std::size_t i = 0;
-    for (; i < w.size(); ++i) {
-      char c = w[i];
-      if (c == '\n') {
-        in.advance(i + 1);
-        return;
-      }
-      if (c == '#') {
-        in.advance(i + 1);
-        skipLine(in);
-        return;
-      }
-      if (c != ' ' && c != '\t' && c != '\r') store(static_cast<unsigned char>(c));
-    }
-    in.advance(i);
-  }
+  bool counters = false;  // past the '#'
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) {
+    if (counters) return;
+    const char* hash = static_cast<const char*>(std::memchr(s.data(), '#', s.size()));
+    counters = hash != nullptr;
+    if (counters) s = s.first(static_cast<std::size_t>(hash - s.data()));
+    if (!s.empty()) store(s);
+  });
+}
+
+void appendAssignment(std::span<const char> text, std::string& assignment) {
+  for (char c : text)
+    if (!isDataLayout(c)) assignment.push_back(c);
 }
 
 
@@ -102,28 +71,23 @@ void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int tra
   const char trackDigit = static_cast<char>('0' + track);
 
   // Everything before the first '>' is ignored.
-  int c;
-  do c = in.get();
-  while (c != '>' && c != EOF);
+  in.skipUntil(kHeaderMark, Stop::consume);
 
   std::string name;
-  for (c = in.get(); c != EOF && c != '\t' && c != '\n' && c != '\r' && c != ' '; c = in.get())
-    name.push_back(static_cast<char>(c));
-  in.unget(c);
+  in.scanUntil(kNameEnd, Stop::leave, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
   record.name = std::move(name);
 
+  int c;
   std::string comment;
-  do c = in.get();
-  while (isBlank(c));
-  in.unget(c);
-  readRestOfLine(in, comment);
+  skipBlanks(in);
+  readRestOfLineWithoutCr(in, comment);
   skipWhite(in);
 
   // Comment lines stand only between the header and the first data line.
   while ((c = in.get()) == '#') {
     c = in.get();
     if (!isBlank(c)) in.unget(c);
-    readRestOfLine(in, comment);
+    readRestOfLineWithoutCr(in, comment);
     skipWhite(in);
   }
   in.unget(c);
@@ -131,7 +95,6 @@ void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int tra
 
   std::string assignment;
   Codes& codes = record.codes;
-  const auto& lookup = alphabet.lookup;
   for (;;) {
     c = in.get();
     if (c == EOF) break;
@@ -142,16 +105,16 @@ void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int tra
     if (c == '%') {
       int mark = in.get();
       if (mark == '0') {
-        readData(in, [&](unsigned char x) { codes.push_back(lookup[x]); });
+        readData(in, [&](std::span<const char> text) { appendCodes(codes, alphabet, text, isDataLayout); });
       } else if (mark == trackDigit) {
-        readData(in, [&](unsigned char x) { assignment.push_back(static_cast<char>(x)); });
+        readData(in, [&](std::span<const char> text) { appendAssignment(text, assignment); });
       } else if (mark != '\n') {
-        skipLine(in);
+        in.skipUntil(kLineEnd, Stop::consume);
       }
       continue;
     }
     in.unget(c);
-    readData(in, [&](unsigned char x) { codes.push_back(lookup[x]); });
+    readData(in, [&](std::span<const char> text) { appendCodes(codes, alphabet, text, isDataLayout); });
   }
 
   codes.shrink_to_fit();

@@ -9,8 +9,9 @@
 #include <string_view>
 
 #include "core/diag.h"
+#include "core/text.h"
 #include "formats/annotated/features.h"
-#include "formats/annotated/genbank.h"
+#include "formats/annotated/flat_file.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ namespace {
 // alphabet knows (as a symbol, in upper case or in lower case; the NUL byte
 // counts as known: it stands for the end of the symbols), or one of these.
 constexpr std::int16_t kSkipped = -1;  // blanks and the digits of the position counts
-constexpr std::int16_t kLineEnd = -2;  // a carriage return ends the line's letters
-constexpr std::int16_t kUnknown = -3;  // stored as code 0, with a warning
+constexpr std::int16_t kUnknown = -2;  // stored as code 0, with a warning
 using LetterTable = std::array<std::int16_t, 256>;
 
 LetterTable letterTable(const Alphabet& alphabet) {
@@ -35,14 +35,11 @@ LetterTable letterTable(const Alphabet& alphabet) {
   for (int c = 0; c < 256; ++c) table[c] = known[c] ? alphabet.lookup[c] : kUnknown;
   for (int c = '0'; c <= '9'; ++c) table[c] = kSkipped;
   table[' '] = table['\t'] = kSkipped;
-  table['\r'] = kLineEnd;
   return table;
 }
 
 // The first two characters of the next line, both left unread (EOF where the
-// input ends). The second is seen in the buffer: after a refill the first is
-// pushed back into the slot kept free for it, so this never needs more than
-// the one character of push-back.
+// input ends; at its end the input is marked as ended).
 struct LineCode {
   int first = EOF;
   int second = EOF;
@@ -50,12 +47,14 @@ struct LineCode {
 };
 
 LineCode peekLineCode(CharReader& in) {
+  const std::string_view start = in.lookahead(2);
   LineCode code;
-  code.first = in.get();
-  if (code.first == EOF) return code;
-  std::span<const char> w = in.window();
-  if (!w.empty()) code.second = static_cast<unsigned char>(w[0]);
-  in.unget(code.first);
+  if (start.empty()) {
+    in.get();
+    return code;
+  }
+  code.first = static_cast<unsigned char>(start[0]);
+  if (start.size() > 1) code.second = static_cast<unsigned char>(start[1]);
   return code;
 }
 
@@ -86,15 +85,7 @@ void finishFeature(FeatureTableReader& table) {
   table.open = false;
   Feature& feature = table.feature;
   table.scanner.finish(feature);
-  const bool keep = !feature.segments.empty();
-  if (!keep) {
-    const char* name = keyName(feature);
-    warn("readGenbank", "No location in feature '%s'.\n", name != nullptr ? name : "");
-  } else if (hasInvalidRange(feature)) {
-    warn("readGenbank", "Invalid range %lu-%lu.\n",
-         static_cast<unsigned long>(feature.segments.front().start),
-         static_cast<unsigned long>(feature.segments.back().end));
-  }
+  const bool keep = checkFeatureLocation(feature);
   feature.qualifiers = std::move(table.qualifiers);
   table.qualifiers.clear();
   if (keep) table.list->items.push_back(std::move(feature));
@@ -106,13 +97,7 @@ void startFeature(FeatureTableReader& table, std::string_view key, std::string_v
   table.inQualifiers = false;
   Feature& feature = table.feature;
   feature.keyTable = table.keys;
-  bool known = false;
-  feature.key = findFeatureKey(*table.keys, key, &known);
-  if (!known) {
-    const std::string text(key);
-    warn("readGenbank", "Unknown feature type '%s' replaced with '%s'.\n", text.c_str(),
-         table.keys->empty() ? "" : table.keys->names[0].c_str());
-  }
+  feature.key = featureKeyOf(*table.keys, key);
   table.scanner.feed(location);
 }
 
@@ -142,69 +127,67 @@ void readFeatureLine(FeatureTableReader& table, std::string_view line) {
 
 enum class SequenceEnd { input, slash, nextRecord };
 
+// The letters of a sequence line end at its newline or a carriage return.
+constexpr ByteSet kLettersEnd("\n\r");
+constexpr ByteSet kLineEnd("\n");
+
+// Stores the letters of `text` (a piece of one sequence line without its end).
+void storeLetters(std::span<const char> text, Sequence& record, const LetterTable& letters) {
+  // The letters are written straight into room made for all of them.
+  Codes& codes = record.codes;
+  const std::size_t base = codes.size();
+  if (base + text.size() > codes.capacity()) codes.reserve(std::max(base + text.size(), 2 * codes.capacity()));
+  codes.resizeUninitialized(base + text.size());
+  std::uint8_t* out = codes.data() + base;
+  std::size_t n = 0;
+  for (char ch : text) {
+    const unsigned char byte = static_cast<unsigned char>(ch);
+    const std::int16_t action = letters[byte];
+    if (action >= 0) {
+      out[n++] = static_cast<std::uint8_t>(action);
+    } else if (action == kUnknown) {
+      warn("readGenbank", "Unknown letter '%c' replaced with '%c' in sequence %s.\n", byte,
+           record.alphabet->symbolOf(0), record.name->c_str());
+      out[n++] = 0;
+    }
+  }
+  codes.resize(base + n);
+}
+
+// True when the next line lies whole in the next 128 bytes (sequence lines
+// are about 80) and holds no carriage return but perhaps one just before its
+// newline: its letters then run to the newline, found by the faster one-byte
+// scan. Looking ahead waits for those bytes or the input's end.
+bool plainLineAhead(CharReader& in) {
+  const std::string_view ahead = in.lookahead(128);
+  const std::size_t newline = ahead.find('\n');
+  if (newline == std::string_view::npos) return false;
+  const std::size_t cr = ahead.find('\r');
+  return cr >= newline - (newline > 0 ? 1 : 0);
+}
+
 // Reads the lines after SQ into codes until a line that begins with '/' (its
 // '/' consumed), a line that begins with "ID" (the next record's, when "//" is
 // missing; left unread) or the end of the input. Blanks and the digits of the
-// position counts are skipped.
+// position counts are skipped; a carriage return ends a line's letters.
 SequenceEnd readSequenceLines(Sequence& record, const LetterTable& letters, CharReader& in) {
-  const Alphabet& alphabet = *record.alphabet;
-  Codes& codes = record.codes;
   for (;;) {
-    int c = in.get();
+    const int c = in.get();
     if (c == EOF) return SequenceEnd::input;
     if (c == '/') return SequenceEnd::slash;
-    if (c == 'I') {
-      std::span<const char> w = in.window();
-      in.unget(c);
-      if (!w.empty() && w[0] == 'D') return SequenceEnd::nextRecord;
-    } else {
-      in.unget(c);
-    }
-    for (bool lineDone = false; !lineDone;) {
-      std::span<const char> w = in.window();
-      if (w.empty()) return SequenceEnd::input;
-      // The line's bytes in this window; the letters are written straight
-      // into room made for all of them.
-      const void* newline = std::memchr(w.data(), '\n', w.size());
-      const std::size_t length =
-          newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - w.data()) : w.size();
-      const std::size_t base = codes.size();
-      if (base + length > codes.capacity()) codes.reserve(std::max(base + length, 2 * codes.capacity()));
-      codes.resizeUninitialized(base + length);
-      std::uint8_t* out = codes.data() + base;
-      const unsigned char* text = reinterpret_cast<const unsigned char*>(w.data());
-      std::size_t n = 0;
-      std::size_t i = 0;
-      for (; i < length; ++i) {
-        const std::int16_t action = letters[text[i]];
-        if (action >= 0) {
-          out[n++] = static_cast<std::uint8_t>(action);
-        } else if (action == kLineEnd) {
-          break;
-        } else if (action == kUnknown) {
-          warn("readGenbank", "Unknown letter '%c' replaced with '%c' in sequence %s.\n", text[i],
-               alphabet.symbolOf(0), record.name->c_str());
-          out[n++] = 0;
-        }
-      }
-      codes.resize(base + n);
-      if (i < length || newline != nullptr) {
-        lineDone = true;
-        ++i;  // the carriage return or the newline
-      }
-      in.advance(i);
-    }
+    in.unget(c);
+    if (c == 'I' && in.lookahead(2) == "ID") return SequenceEnd::nextRecord;
+    const bool plain = plainLineAhead(in);
+    const int end = in.scanUntil(plain ? kLineEnd : kLettersEnd, Stop::consume, [&](std::span<const char> text) {
+      if (plain && text.back() == '\r') text = text.first(text.size() - 1);
+      storeLetters(text, record, letters);
+    });
+    if (end == EOF) return SequenceEnd::input;
   }
 }
 
 // The first word after "ID" and its blanks, up to a blank or ';'.
-std::string idLineName(std::string_view line) {
-  std::size_t from = 2;
-  while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
-  std::size_t to = from;
-  while (to < line.size() && line[to] != ' ' && line[to] != '\t' && line[to] != '\r' && line[to] != ';') ++to;
-  return std::string(line.substr(from, to - from));
-}
+std::string idLineName(std::string_view line) { return firstWord(line, 2, " \t\r;"); }
 
 // The AC line's text after "AC" and the spaces that follow, to the line's end.
 std::string acLineName(std::string_view line) {
@@ -298,10 +281,5 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const FeatureKeyTable*
 
 void readEmbl(SequenceSet& set, const Alphabet& alphabet, const FeatureKeyTable* keys, CharReader& in) {
   const LetterTable letters = letterTable(alphabet);
-  while (!in.eof()) {
-    set.sequences.emplace_back();
-    readEmbl(set.sequences.back(), alphabet, letters, keys, in);
-    // Text after the last record that holds no record lines is no record.
-    if (!set.sequences.back().name) set.sequences.pop_back();
-  }
+  readNamedRecords(set, in, [&](Sequence& record) { readEmbl(record, alphabet, letters, keys, in); });
 }

@@ -1,61 +1,13 @@
 #include "formats/annotated/genbank.h"
 
-#include <cstring>
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "core/diag.h"
+#include "core/text.h"
 #include "formats/annotated/features.h"
-
-bool findLineStartingWith(CharReader& in, std::string_view keyword) {
-  char start[9];
-  const std::size_t size = keyword.size() < sizeof start ? keyword.size() : sizeof start;
-  for (;;) {
-    std::size_t n = in.readLineStart(start, size);
-    if (n == 0) return false;
-    if (n == size && std::memcmp(start, keyword.data(), size) == 0) return true;
-    // readLineStart stops after a newline: a short line is already behind us.
-    if (start[n - 1] != '\n') skipLine(in);
-  }
-}
-
-void skipLine(CharReader& in) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const void* newline = std::memchr(w.data(), '\n', w.size());
-    if (newline != nullptr) {
-      in.advance(static_cast<const char*>(newline) - w.data() + 1);
-      return;
-    }
-    in.advance(w.size());
-  }
-}
-
-void readRestOfLine(CharReader& in, std::string& text) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const void* newline = std::memchr(w.data(), '\n', w.size());
-    if (newline != nullptr) {
-      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(newline) - w.data());
-      text.append(w.data(), n);
-      in.advance(n + 1);
-      return;
-    }
-    text.append(w.data(), w.size());
-    in.advance(w.size());
-  }
-}
-
-void skipRecordEnd(CharReader& in) {
-  skipLine(in);
-  int c;
-  do {
-    c = in.get();
-  } while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-  in.unget(c);
-}
+#include "formats/annotated/flat_file.h"
 
 namespace {
 
@@ -77,8 +29,12 @@ std::size_t readIndent(CharReader& in) {
   return n;
 }
 
+constexpr ByteSet kLineEnd("\n");
+// The letters of an ORIGIN line end at its newline or a carriage return.
+constexpr ByteSet kLettersEnd("\n\r");
+
 void scanRestOfLine(CharReader& in, LocationScanner& scanner) {
-  for (int c = in.get(); c != '\n' && c != EOF; c = in.get()) scanner.feed(static_cast<char>(c));
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { scanner.feed({s.data(), s.size()}); });
 }
 
 // Reads one feature whose line's leading spaces are consumed. Returns the
@@ -98,12 +54,7 @@ std::size_t readFeature(FeatureList& list, const FeatureKeyTable& keys, CharRead
     key.push_back(static_cast<char>(c));
   }
   while (!key.empty() && key.back() == ' ') key.pop_back();
-  bool known = false;
-  feature.key = findFeatureKey(keys, key, &known);
-  if (!known) {
-    warn("readGenbank", "Unknown feature type '%s' replaced with '%s'.\n", key.c_str(),
-         keys.empty() ? "" : keys.names[0].c_str());
-  }
+  feature.key = featureKeyOf(keys, key);
 
   // The location runs on over lines indented by 21 spaces until a qualifier begins.
   LocationScanner scanner;
@@ -121,15 +72,7 @@ std::size_t readFeature(FeatureList& list, const FeatureKeyTable& keys, CharRead
     warn("readGenbank", "Feature '%s' has segments in entry %s; they are left out.\n", name != nullptr ? name : "",
          entries.c_str());
   }
-  const bool keep = !feature.segments.empty();
-  if (!keep) {
-    const char* name = keyName(feature);
-    warn("readGenbank", "No location in feature '%s'.\n", name != nullptr ? name : "");
-  } else if (hasInvalidRange(feature)) {
-    warn("readGenbank", "Invalid range %lu-%lu.\n",
-         static_cast<unsigned long>(feature.segments.front().start),
-         static_cast<unsigned long>(feature.segments.back().end));
-  }
+  const bool keep = checkFeatureLocation(feature);
 
   std::string qualifiers;
   if (indent == kQualifierIndent) {
@@ -169,41 +112,23 @@ enum class OriginEnd { input, slash, nextRecord };
 // (its '/' consumed), a "LOCUS" line (the next record's, when "//" is
 // missing; left unread) or the end of the input.
 OriginEnd readOriginLines(CharReader& in, const Alphabet& alphabet, Codes& codes) {
-  enum class Part { indent, number, letters };
   for (;;) {
     int c = in.get();
     if (c == EOF) return OriginEnd::input;
     if (c == '/') return OriginEnd::slash;
     in.unget(c);
     if (c == 'L' && startsWith(in.lookahead(5), "LOCUS")) return OriginEnd::nextRecord;
-    Part part = Part::indent;
 
     // Leading spaces, the position number, then letters up to a newline or
     // carriage return; blanks between the letters are skipped.
-    for (bool lineDone = false; !lineDone;) {
-      std::span<const char> w = in.window();
-      if (w.empty()) return OriginEnd::input;
-      const unsigned char* text = reinterpret_cast<const unsigned char*>(w.data());
-      std::size_t i = 0;
-      for (; i < w.size(); ++i) {
-        unsigned char ch = text[i];
-        if (part == Part::indent) {
-          if (ch == ' ') continue;
-          part = Part::number;
-        }
-        if (part == Part::number) {
-          if (ch >= '0' && ch <= '9') continue;
-          part = Part::letters;
-        }
-        if (ch == '\n' || ch == '\r') {
-          lineDone = true;
-          ++i;
-          break;
-        }
-        if (ch != ' ' && ch != '\t') codes.push_back(alphabet.lookup[ch]);
-      }
-      in.advance(i);
+    while ((c = in.get()) == ' ') {
     }
+    while (isDigit(c)) c = in.get();
+    in.unget(c);
+    const int end = in.scanUntil(kLettersEnd, Stop::consume, [&](std::span<const char> text) {
+      appendCodes(codes, alphabet, text, [](char ch) { return isBlank(ch); });
+    });
+    if (end == EOF) return OriginEnd::input;
   }
 }
 
@@ -211,11 +136,7 @@ OriginEnd readOriginLines(CharReader& in, const Alphabet& alphabet, Codes& codes
 std::string readLocusName(CharReader& in) {
   std::string line;
   readRestOfLine(in, line);
-  std::size_t from = 5;
-  while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
-  std::size_t to = from;
-  while (to < line.size() && line[to] != ' ' && line[to] != '\t' && line[to] != '\r') ++to;
-  return from < line.size() ? line.substr(from, to - from) : std::string();
+  return firstWord(line, 5, " \t\r");
 }
 
 void readTableAfterFeaturesLine(FeatureList& list, const FeatureKeyTable& keys, CharReader& in) {
@@ -275,7 +196,8 @@ void readGenbank(Sequence& record, const Alphabet& alphabet, const FeatureKeyTab
           skipLine(in);
           break;
         }
-        in.advance(9);
+        // "ACCESSION" and the spaces after it.
+        for (std::size_t i = 0; i < 9; ++i) in.get();
         for (int c = in.get();; c = in.get()) {
           if (c != ' ') {
             in.unget(c);
@@ -323,10 +245,5 @@ void readGenbank(Sequence& record, const Alphabet& alphabet, const FeatureKeyTab
 }
 
 void readGenbank(SequenceSet& set, const Alphabet& alphabet, const FeatureKeyTable* keys, CharReader& in) {
-  while (!in.eof()) {
-    set.sequences.emplace_back();
-    readGenbank(set.sequences.back(), alphabet, keys, in);
-    // Text after the last record that holds no record lines is no record.
-    if (!set.sequences.back().name) set.sequences.pop_back();
-  }
+  readNamedRecords(set, in, [&](Sequence& record) { readGenbank(record, alphabet, keys, in); });
 }

@@ -1,9 +1,6 @@
 // GenBank flat files: name from ACCESSION (else LOCUS), features, letters after ORIGIN.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "core/char_reader.h"
 #include "core/sequence.h"
 #include "formats/annotated/feature_keys.h"
@@ -23,17 +20,3 @@ void readGenbank(Sequence& record, const Alphabet& alphabet, const FeatureKeyTab
 /// stopping before the first line that does not begin with a space. The
 /// search for FEATURES stops, reading nothing, at an ORIGIN, LOCUS or "//" line.
 void readFeatureTable(FeatureList& list, const FeatureKeyTable& keys, CharReader& in);
-
-// Line helpers of the flat-file readers (GenBank and EMBL).
-
-/// Skips lines until one whose first characters are `keyword` (at most 9) and
-/// leaves the stream right after them. False when the input ends first.
-bool findLineStartingWith(CharReader& in, std::string_view keyword);
-/// Consumes the rest of the current line, its newline included.
-void skipLine(CharReader& in);
-/// Appends the rest of the line to `text`, consuming the newline but not
-/// storing it (a carriage return is kept).
-void readRestOfLine(CharReader& in, std::string& text);
-/// Skips the line that ends a record and the blank characters after it,
-/// leaving the next record's first character unread.
-void skipRecordEnd(CharReader& in);

@@ -8,7 +8,6 @@
 
 #include "core/diag.h"
 #include "formats/annotated/features.h"
-#include "formats/annotated/genbank.h"
 #include "formats/plain/fasta.h"
 
 namespace {
@@ -296,21 +295,13 @@ void settleAll(std::vector<PendingFeature>& pending, Gff3Annotation& annotation)
   pending.clear();
 }
 
-// The next line of the input without its line end: a view into the reader's
-// buffer when the line lies there whole (valid until the reader is next
-// used), else the line gathered in `spill`.
-std::string_view nextLine(CharReader& in, std::string& spill) {
-  std::span<const char> w = in.window();
-  if (!w.empty()) {
-    if (const void* newline = std::memchr(w.data(), '\n', w.size())) {
-      const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(newline) - w.data());
-      in.advance(n + 1);
-      return {w.data(), n};
-    }
-  }
-  spill.clear();
-  readRestOfLine(in, spill);
-  return spill;
+constexpr ByteSet kLineEnd("\n");
+
+// The next line of the input without its line end, gathered in `line`.
+std::string_view nextLine(CharReader& in, std::string& line) {
+  line.clear();
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { line.append(s.data(), s.size()); });
+  return line;
 }
 
 std::size_t seqidIndex(Gff3Annotation& annotation, std::string name) {
@@ -372,11 +363,11 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
   PendingFeature single;     // a line that is a feature on its own, settled at once
   LineQualifiers qualifiers;
   std::string group;
-  std::string spill;         // a line that the reader's buffer does not hold whole
+  std::string lineText;      // the line being read
   std::uint64_t number = 0;
 
   while (in.peek() != EOF && in.peek() != '>') {
-    std::string_view line = nextLine(in, spill);
+    std::string_view line = nextLine(in, lineText);
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.starts_with("##FASTA")) break;

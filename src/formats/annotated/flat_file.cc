@@ -1,0 +1,53 @@
+#include "formats/annotated/flat_file.h"
+
+#include "core/diag.h"
+#include "core/text.h"
+#include "formats/annotated/features.h"
+
+namespace {
+
+constexpr ByteSet kLineEnd("\n");
+
+}  // namespace
+
+void skipLine(CharReader& in) { in.skipUntil(kLineEnd, Stop::consume); }
+
+void readRestOfLine(CharReader& in, std::string& text) {
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { text.append(s.data(), s.size()); });
+}
+
+void skipRecordEnd(CharReader& in) {
+  skipLine(in);
+  skipWhite(in);
+}
+
+std::string firstWord(std::string_view line, std::size_t from, std::string_view ends) {
+  while (from < line.size() && isBlank(line[from])) ++from;
+  if (from >= line.size()) return {};
+  const std::size_t to = line.find_first_of(ends, from);
+  return std::string(line.substr(from, to == std::string_view::npos ? to : to - from));
+}
+
+std::uint32_t featureKeyOf(const FeatureKeyTable& keys, std::string_view key) {
+  bool known = false;
+  const std::uint32_t index = findFeatureKey(keys, key, &known);
+  if (!known) {
+    const std::string text(key);
+    warn("readGenbank", "Unknown feature type '%s' replaced with '%s'.\n", text.c_str(),
+         keys.empty() ? "" : keys.names[0].c_str());
+  }
+  return index;
+}
+
+bool checkFeatureLocation(const Feature& feature) {
+  if (feature.segments.empty()) {
+    const char* name = keyName(feature);
+    warn("readGenbank", "No location in feature '%s'.\n", name != nullptr ? name : "");
+    return false;
+  }
+  if (hasInvalidRange(feature)) {
+    warn("readGenbank", "Invalid range %lu-%lu.\n", static_cast<unsigned long>(feature.segments.front().start),
+         static_cast<unsigned long>(feature.segments.back().end));
+  }
+  return true;
+}
