@@ -47,15 +47,18 @@ bool CharReader::fill() {
 
 std::string_view CharReader::lookahead(std::size_t n) {
   n = std::min(n, kChunk);
-  while (end_ - pos_ < n && !fromMemory_ && fd_ >= 0 && error_ == 0) {
+  while (end_ - pos_ < n && !fromMemory_ && fd_ >= 0 && error_ == 0 && left_ != 0) {
     // Unread bytes move to the front so the rest of the buffer can take more.
     std::memmove(buf_.data() + 1, buf_.data() + pos_, end_ - pos_);
     end_ -= pos_ - 1;
     pos_ = 1;
-    ssize_t got = ::read(fd_, buf_.data() + end_, kChunk + 1 - end_);
+    // A byte range ends where it ends for looking ahead too: bytes past it
+    // belong to the next range's reader.
+    ssize_t got = ::read(fd_, buf_.data() + end_, static_cast<std::size_t>(std::min<std::uint64_t>(kChunk + 1 - end_, left_)));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) error_ = errno;
     if (got <= 0) break;
+    left_ -= static_cast<std::uint64_t>(got);
     end_ += static_cast<std::size_t>(got);
   }
   return {buf_.data() + pos_, std::min(n, end_ - pos_)};

@@ -1,6 +1,7 @@
 #include "core/char_reader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,6 +203,39 @@ TEST(CharReader, LookaheadLeavesTheBytesInTheStream) {
     close(fds[0]);
     waitpid(pid, nullptr, 0);
   }
+}
+
+// A reader limited to a byte range of a file never hands out a byte past it,
+// looking ahead included: those bytes are the next range's (a record there
+// would be read twice).
+TEST(CharReader, LookaheadStaysInsideTheRange) {
+  const std::string text = "LOCUS a\n//\nLOCUS b\n//\n";
+  char path[] = "/tmp/char_readerXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  const struct {
+    const char* description;
+    std::size_t readFirst;  // bytes taken with get() before looking ahead
+    std::size_t want;       // bytes looked at
+    const char* seen;
+  } cases[] = {
+      {"at the end of the range", 11, 9, ""},
+      {"three bytes before it", 8, 9, "//\n"},
+      {"from the start", 0, 20, "LOCUS a\n//\n"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    CharReader in(fd);
+    in.limitTo(11);
+    for (std::size_t i = 0; i < c.readFirst; ++i) in.get();
+    EXPECT_EQ(in.lookahead(c.want), c.seen) << c.description;
+    std::string rest;
+    for (int ch; (ch = in.get()) != EOF;) rest.push_back(static_cast<char>(ch));
+    EXPECT_EQ(rest, text.substr(c.readFirst, 11 - c.readFirst)) << c.description;
+  }
+  close(fd);
+  unlink(path);
 }
 
 TEST(CharReader, LookaheadInMemory) {
