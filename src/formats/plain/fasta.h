@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "core/char_reader.h"
 #include "core/char_writer.h"
@@ -16,6 +17,20 @@
 void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in);
 /// Appends records until the end of the input; every record read stays.
 void readFasta(SequenceSet& set, const Alphabet& alphabet, CharReader& in);
+
+/// What sequence text holds between positions besides blanks, TABs, CRs
+/// and LFs.
+enum class Layout { white, whiteAndDigits };
+
+/// Converts sequence text to codes, appending them to `codes`: blanks, TABs,
+/// CRs and LFs (and digits, under Layout::whiteAndDigits) are not positions;
+/// every other byte is one, through the alphabet's lookup.
+void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& codes, Layout layout);
+
+/// Empties a record for the next one a text reader reads into it: it then
+/// holds what Sequence{} does but for `alphabet` and a present, empty name and
+/// comment. The room of its name, comment and codes is kept.
+void startTextRecord(Sequence& record, const Alphabet& alphabet);
 
 /// Writes the header line cut to `width` characters, then the symbols in
 /// lines of `width`.

@@ -6,39 +6,30 @@
 
 namespace {
 
-// Hands the bytes of the next line, without its LF, to take(data, n) in one
-// or more parts (a line may run across buffer refills), consumes the LF and
-// counts the line. False when the input has no byte left.
+constexpr ByteSet kLineEnd("\n");
+
+// Hands the bytes of the next line, without its LF, to take(std::span) in
+// one or more parts (a line may run across buffer refills; an empty line
+// hands none), consumes the LF and counts the line. False when the input has
+// no byte left.
 template <class Take>
 bool scanLine(CharReader& in, FastqContext& context, Take&& take) {
-  std::span<const char> w = in.window();
-  if (w.empty()) return false;
+  if (in.peek() == EOF) return false;
   ++context.line;
-  for (;;) {
-    const char* begin = w.data();
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', w.size()));
-    if (lf != nullptr) {
-      take(begin, static_cast<std::size_t>(lf - begin));
-      in.advance(static_cast<std::size_t>(lf - begin) + 1);
-      return true;
-    }
-    take(begin, w.size());
-    in.advance(w.size());
-    w = in.window();
-    if (w.empty()) return true;  // a last line without its LF
-  }
+  in.scanUntil(kLineEnd, Stop::consume, take);
+  return true;
 }
 
 // Collects the next line into `line` (its CR LF or LF dropped).
 bool readLine(CharReader& in, FastqContext& context, std::string& line) {
   line.clear();
-  bool any = scanLine(in, context, [&](const char* data, std::size_t n) { line.append(data, n); });
+  bool any = scanLine(in, context, [&](std::span<const char> s) { line.append(s.data(), s.size()); });
   while (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }
 
 void skipLine(CharReader& in, FastqContext& context) {
-  scanLine(in, context, [](const char*, std::size_t) {});
+  scanLine(in, context, [](std::span<const char>) {});
 }
 
 bool fault(FastqContext& context, std::uint64_t line, const std::string& what) {
@@ -113,8 +104,9 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
     // record must read back as itself, and no line the writer makes can end
     // in a CR that is data.
     std::size_t trailingCrs = 0;
-    scanLine(in, context, [&](const char* data, std::size_t n) {
-      if (n == 0) return;
+    scanLine(in, context, [&](std::span<const char> s) {
+      const char* data = s.data();
+      const std::size_t n = s.size();
       std::size_t old = codes.size();
       codes.resizeUninitialized(old + n);
       encodeBytes(alphabet, data, n, codes.data() + old);
@@ -141,7 +133,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
       return fault(context, lastLine,
                    "quality of " + quoted(name) + " has " + std::to_string(had) +
                        " characters, sequence has " + std::to_string(length));
-    scanLine(in, context, [&](const char* data, std::size_t n) { quality.append(data, n); });
+    scanLine(in, context, [&](std::span<const char> s) { quality.append(s.data(), s.size()); });
     while (quality.size() > had && quality.back() == '\r') quality.pop_back();
     if (quality.size() > length) {
       const bool nextHeader = !firstLine && c == '@';
