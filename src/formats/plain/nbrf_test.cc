@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,31 @@ TEST(ReadNbrf, SequenceLongerThanTheInputBuffer) {
   ASSERT_EQ(set.sequences.size(), 2u);
   EXPECT_EQ(symbolsOf(set.sequences[0]), letters);
   EXPECT_EQ(*set.sequences[1].name, "NEXT");
+}
+
+// The '*' that ends a sequence takes the rest of its line with it wherever
+// the buffer ends around it (a file is read 128 KiB at a time; a string read
+// whole has no seam).
+TEST(ReadNbrf, EndMarkAtABufferSeam) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  constexpr std::size_t kBuffer = 1 << 17;
+  const std::string head = ">P1;LONG\ntitle\n";
+  for (std::size_t shift = 0; shift < 5; ++shift) {
+    const std::string letters(kBuffer - 1 - head.size() - 3 + shift, 'K');
+    const std::string text = head + letters + "*x\r\n>P1;NEXT\nt\nW*\n";
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    SequenceSet set;
+    CharReader in(fileno(file));
+    readNbrf(set, ascii, in);
+    std::fclose(file);
+    ASSERT_EQ(set.sequences.size(), 2u) << shift;
+    EXPECT_TRUE(symbolsOf(set.sequences[0]) == letters) << shift;
+    EXPECT_EQ(*set.sequences[1].name, "NEXT") << shift;
+    EXPECT_EQ(symbolsOf(set.sequences[1]), "W") << shift;
+  }
 }
 
 Sequence record(const Alphabet& alphabet, std::string name, std::string letters,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,35 @@ TEST(ReadFree, RecordsLongerThanTheInputBuffer) {
     want += "GATCGATCGATCGATCGATCGATCGATCGATCGATCGATC";
   }
   EXPECT_EQ(readSymbols(readFree, dna1, block + "\n" + block), (std::vector<std::string>{want, want}));
+}
+
+// A string read whole has no buffer seam; a file is read 128 KiB at a time.
+std::vector<std::string> readSymbolsFromFile(Reader reader, const Alphabet& alphabet, std::string_view text) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return {};
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  SequenceSet set;
+  CharReader in(fileno(file));
+  reader(set, alphabet, in);
+  std::fclose(file);
+  std::vector<std::string> symbols;
+  for (const Sequence& s : set.sequences) symbols.push_back(symbolsOf(s));
+  return symbols;
+}
+
+// The blank line that ends a record is told wherever the buffer ends: before
+// its blanks, among them, or right before its line end.
+TEST(ReadFree, BlankLineAtABufferSeam) {
+  const Alphabet dna1 = alphabetNamed("dna1");
+  constexpr std::size_t kBuffer = 1 << 17;
+  for (std::size_t shift = 0; shift < 6; ++shift) {
+    const std::string first(kBuffer - 2 - shift, 'G');
+    EXPECT_EQ(readSymbolsFromFile(readFree, dna1, first + "\n \r\n\tTC\n"),
+              (std::vector<std::string>{first, "TC"}))
+        << "the buffer ends " << shift << " bytes after the first line";
+  }
 }
 
 TEST(WriteRaw, OneLineEach) {
