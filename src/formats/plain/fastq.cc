@@ -14,9 +14,15 @@ constexpr ByteSet kLineEnd("\n");
 // no byte left.
 template <class Take>
 bool scanLine(CharReader& in, FastqContext& context, Take&& take) {
-  if (in.peek() == EOF) return false;
+  // The scan ends at the input's end without a span only where no byte was
+  // left: a line, even an empty one, either ends in an LF or hands a span.
+  bool any = false;
+  const int end = in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) {
+    any = true;
+    take(s);
+  });
+  if (end == EOF && !any) return false;
   ++context.line;
-  in.scanUntil(kLineEnd, Stop::consume, take);
   return true;
 }
 
