@@ -1,8 +1,9 @@
 #include "formats/plain/nbrf.h"
 
+#include "core/test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -101,14 +102,8 @@ TEST(ReadNbrf, EndMarkAtABufferSeam) {
   for (std::size_t shift = 0; shift < 5; ++shift) {
     const std::string letters(kBuffer - 1 - head.size() - 3 + shift, 'K');
     const std::string text = head + letters + "*x\r\n>P1;NEXT\nt\nW*\n";
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::rewind(file);
     SequenceSet set;
-    CharReader in(fileno(file));
-    readNbrf(set, ascii, in);
-    std::fclose(file);
+    ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) { readNbrf(set, ascii, in); }));
     ASSERT_EQ(set.sequences.size(), 2u) << shift;
     EXPECT_TRUE(symbolsOf(set.sequences[0]) == letters) << shift;
     EXPECT_EQ(*set.sequences[1].name, "NEXT") << shift;

@@ -1,8 +1,9 @@
 #include "formats/plain/raw_free.h"
 
+#include "core/test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -113,17 +114,9 @@ TEST(ReadFree, RecordsLongerThanTheInputBuffer) {
   EXPECT_EQ(readSymbols(readFree, dna1, block + "\n" + block), (std::vector<std::string>{want, want}));
 }
 
-// A string read whole has no buffer seam; a file is read 128 KiB at a time.
 std::vector<std::string> readSymbolsFromFile(Reader reader, const Alphabet& alphabet, std::string_view text) {
-  std::FILE* file = std::tmpfile();
-  EXPECT_NE(file, nullptr);
-  if (file == nullptr) return {};
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::rewind(file);
   SequenceSet set;
-  CharReader in(fileno(file));
-  reader(set, alphabet, in);
-  std::fclose(file);
+  EXPECT_TRUE(readThroughFile(text, [&](CharReader& in) { reader(set, alphabet, in); }));
   std::vector<std::string> symbols;
   for (const Sequence& s : set.sequences) symbols.push_back(symbolsOf(s));
   return symbols;
