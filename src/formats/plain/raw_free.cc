@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "core/text.h"
 
@@ -36,13 +38,21 @@ void skipLayout(CharReader& in) {
   in.unget(c);
 }
 
-// Appends the codes of the bytes of `text` that `accept` marks.
+// Appends the codes of the bytes of `text` that `accept` marks. A line of
+// positions only (the common case) is converted whole; only one that holds
+// other bytes is converted byte by byte.
 void appendAccepted(std::span<const char> text, const Alphabet& alphabet, const ByteTable& accept, Codes& codes) {
   const unsigned char* src = reinterpret_cast<const unsigned char*>(text.data());
   const std::uint8_t* lookup = alphabet.lookup.data();
   std::size_t old = codes.size();
   codes.resizeUninitialized(old + text.size());
   std::uint8_t* dst = codes.data() + old;
+  std::uint8_t all = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) all &= accept[src[i]];
+  if (all != 0) {
+    encodeBytes(alphabet, text.data(), text.size(), dst);
+    return;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = src[i];
     *dst = lookup[c];
@@ -108,8 +118,16 @@ void readRaw(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
 }
 
 void readFree(Sequence& record, const Alphabet& alphabet, CharReader& in) {
+  // A stream reads record by record: the table is made again only when the
+  // alphabet's symbols differ from those it was made for.
+  thread_local std::optional<std::string> madeFor;
+  thread_local ByteTable accept;
+  if (madeFor != alphabet.symbols) {
+    accept = freePositions(alphabet);
+    madeFor = alphabet.symbols;
+  }
   Codes scratch;
-  readFreeRecord(record, alphabet, freePositions(alphabet), in, scratch);
+  readFreeRecord(record, alphabet, accept, in, scratch);
 }
 
 void readFree(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
