@@ -96,6 +96,10 @@ void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& 
   else appendSymbolsOf<Layout::whiteAndDigits>(text, alphabet, codes);
 }
 
+void appendLineWithoutCr(CharReader& in, std::string& text) {
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(text, {s.data(), s.size()}); });
+}
+
 void startTextRecord(Sequence& record, const Alphabet& alphabet) {
   record.alphabet = &alphabet;
   record.length = 0;
@@ -135,9 +139,7 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
     while ((c = in.get()) == ' ' || c == '\t') {
     }
     in.unget(c);
-    std::string& comment = *record.comment;
-    in.scanUntil(kLineEnd, Stop::consume,
-                 [&](std::span<const char> s) { appendWithoutCr(comment, {s.data(), s.size()}); });
+    appendLineWithoutCr(in, *record.comment);
   }
 
   // The sequence text runs to the next '>', left unread, or the end of the input.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "core/char_reader.h"
 #include "core/char_writer.h"
@@ -26,6 +27,9 @@ enum class Layout { white, whiteAndDigits };
 /// CRs and LFs (and digits, under Layout::whiteAndDigits) are not positions;
 /// every other byte is one, through the alphabet's lookup.
 void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& codes, Layout layout);
+
+/// Appends the rest of the line to `text` without its CRs, consuming the LF.
+void appendLineWithoutCr(CharReader& in, std::string& text);
 
 /// Empties a record for the next one a text reader reads into it: it then
 /// holds what Sequence{} does but for `alphabet` and a present, empty name and

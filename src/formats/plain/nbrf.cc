@@ -11,11 +11,6 @@ constexpr ByteSet kHeaderMark(">");
 constexpr ByteSet kLineEnd("\n");
 constexpr ByteSet kRecordEnd("*>");
 
-// The rest of the line, without its CRs; the LF is consumed.
-void readLine(CharReader& in, std::string& line) {
-  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(line, {s.data(), s.size()}); });
-}
-
 // DNA, RNA or protein by the letters themselves, for alphabets that say nothing.
 std::string_view typeByLetters(const Sequence& record) {
   const Alphabet& alphabet = *record.alphabet;
@@ -45,7 +40,7 @@ bool readNbrf(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   if (in.skipUntil(kHeaderMark, Stop::consume) == EOF) return false;
 
   std::string header;
-  readLine(in, header);
+  appendLineWithoutCr(in, header);
   std::string_view rest = header;
   if (rest.size() >= 3 && rest[2] == ';') {
     record.nbrfType.assign(rest.substr(0, 2));
@@ -58,7 +53,7 @@ bool readNbrf(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   record.name->assign(rest.substr(from, to - from));
 
   // A header straight followed by the next one has neither title nor letters.
-  if (in.peek() != '>') readLine(in, *record.comment);
+  if (in.peek() != '>') appendLineWithoutCr(in, *record.comment);
   // The sequence text runs to the first '*' (consumed with the rest of its
   // line) or '>' (left for the next record) or the end of the input; the
   // position numbers some files carry are layout.
