@@ -124,7 +124,7 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they
   // are skipped, so only a header of '>' and blanks has an empty name.
   int c;
-  while ((c = in.get()) == ' ' || c == '\t') {
+  while (isBlank(c = in.get())) {
   }
   in.unget(c);
 
@@ -136,7 +136,7 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   // A name that ends its line has no comment: the next line is sequence. The
   // comment is the rest of the header line, every CR dropped.
   if (c != EOF && c != '\n') {
-    while ((c = in.get()) == ' ' || c == '\t') {
+    while (isBlank(c = in.get())) {
     }
     in.unget(c);
     appendLineWithoutCr(in, *record.comment);
@@ -144,7 +144,7 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
 
   // The sequence text runs to the next '>', left unread, or the end of the input.
   in.scanUntil(kHeaderMark, Stop::leave,
-               [&](std::span<const char> s) { appendSymbols(s, alphabet, record.codes, Layout::white); });
+               [&](std::span<const char> s) { appendSymbolsOf<Layout::white>(s, alphabet, record.codes); });
   record.length = static_cast<std::uint32_t>(record.codes.size());
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace {
 
 constexpr ByteSet kLineEnd("\n");
@@ -51,7 +53,7 @@ void splitHeader(std::string_view header, Sequence& record) {
   if (nameEnd == std::string_view::npos) nameEnd = header.size();
   record.name->assign(header.data(), nameEnd);
   std::size_t at = nameEnd < header.size() ? nameEnd + 1 : nameEnd;
-  while (at < header.size() && (header[at] == ' ' || header[at] == '\t')) ++at;
+  while (at < header.size() && isBlank(header[at])) ++at;
   if (at == header.size()) return;
   std::string& comment = record.comment.emplace();
   while (at < header.size()) {
