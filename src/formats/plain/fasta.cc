@@ -96,25 +96,6 @@ void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& 
   else appendSymbolsOf<Layout::whiteAndDigits>(text, alphabet, codes);
 }
 
-void appendLineWithoutCr(CharReader& in, std::string& text) {
-  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(text, {s.data(), s.size()}); });
-}
-
-void startTextRecord(Sequence& record, const Alphabet& alphabet) {
-  record.alphabet = &alphabet;
-  record.length = 0;
-  record.codes.clear();
-  if (record.name) record.name->clear();
-  else record.name.emplace();
-  if (record.comment) record.comment->clear();
-  else record.comment.emplace();
-  record.assignment.reset();
-  record.features.reset();
-  record.assignmentKind = AssignmentKind::track;
-  record.origin.reset();
-  record.nbrfType.clear();
-}
-
 void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   // A record read into the one before keeps the room of its name, comment
   // and codes: reading a million reads allocates nothing per read.
