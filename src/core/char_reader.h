@@ -11,29 +11,56 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /// The bytes a scan stops at.
 class ByteSet {
  public:
   constexpr explicit ByteSet(std::string_view bytes) {
-    for (char c : bytes) has_[static_cast<unsigned char>(c)] = true;
-    if (bytes.size() == 1) single_ = static_cast<unsigned char>(bytes[0]);
+    for (char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      if (!has_[b] && count_ < few_.size()) few_[count_] = b;
+      if (!has_[b]) ++count_;
+      has_[b] = true;
+    }
+    // Unused slots repeat the first byte, so a search compares all four.
+    for (std::size_t i = count_; i < few_.size(); ++i) few_[i] = few_[0];
   }
   constexpr bool contains(unsigned char c) const { return has_[c]; }
   /// Index of the first byte of the set in p[0, n), or n when there is none.
-  /// One byte is found with memchr, a set through a table.
+  /// One byte is found with memchr, two to four 16 bytes at a time, more
+  /// through a table.
   std::size_t find(const char* p, std::size_t n) const {
-    if (single_ >= 0) {
-      const void* hit = std::memchr(p, single_, n);
+    if (count_ == 1) {
+      const void* hit = std::memchr(p, few_[0], n);
       return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
     }
     std::size_t i = 0;
+#if defined(__SSE2__)
+    if (count_ >= 2 && count_ <= few_.size()) {
+      const __m128i a = _mm_set1_epi8(static_cast<char>(few_[0]));
+      const __m128i b = _mm_set1_epi8(static_cast<char>(few_[1]));
+      const __m128i c = _mm_set1_epi8(static_cast<char>(few_[2]));
+      const __m128i d = _mm_set1_epi8(static_cast<char>(few_[3]));
+      for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, c), _mm_cmpeq_epi8(v, d)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+      }
+    }
+#endif
     while (i < n && !has_[static_cast<unsigned char>(p[i])]) ++i;
     return i;
   }
 
  private:
   std::array<bool, 256> has_{};
-  int single_ = -1;  // the one byte of a set of one
+  std::array<unsigned char, 4> few_{};  // the first bytes of the set, for the vector search
+  std::size_t count_ = 0;               // how many bytes the set holds
 };
 
 /// What a scan does with the byte it stopped at.

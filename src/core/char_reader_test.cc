@@ -124,6 +124,40 @@ TEST(CharReader, ScanUntilStopsAtTheFirstByteOfTheSet) {
   }
 }
 
+// find gives the first byte of the set wherever it lies: in the 16-byte
+// blocks a set of two to four bytes is searched by, in the tail after them,
+// or nowhere; a byte above 127 is found as any other, and a byte that is only
+// near a byte of the set is not.
+TEST(ByteSet, FindsTheFirstByteOfTheSet) {
+  const struct {
+    const char* description;
+    const char* set;
+    char filler;
+  } cases[] = {
+      {"one byte (memchr)", "\n", 'A'},
+      {"two bytes", "*>", '+'},
+      {"three bytes", "\t\n\r", '\x0b'},
+      {"four bytes", " \t\r\n", '!'},
+      {"bytes above 127", "\x80\xff", '\x7f'},
+      {"a byte named twice is one byte", "**>", ')'},
+      {"more than four bytes (table)", "0123456789", '/'},
+  };
+  for (const auto& c : cases) {
+    const ByteSet set(c.set);
+    const std::string stops(c.set);
+    for (std::size_t n = 0; n <= 40; ++n) {
+      for (std::size_t at = 0; at <= n; ++at) {
+        for (char stop : stops) {
+          std::string text(n, c.filler);
+          if (at < n) text[at] = stop;
+          if (at + 1 < n) text[at + 1] = stops[0];  // a later hit does not count
+          EXPECT_EQ(set.find(text.data(), n), at) << c.description << ": " << n << " bytes, stop at " << at;
+        }
+      }
+    }
+  }
+}
+
 // A scan that runs across refills hands out one span per buffer and loses no
 // byte at the seams; the stop byte may be the first byte of a new buffer.
 TEST(CharReader, ScanUntilAcrossRefills) {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/alphabet.h"
+#include "core/char_reader.h"
 #include "core/sequence.h"
 
 /// A record of `alphabet` whose codes spell `symbols` (each byte through the
@@ -23,4 +25,19 @@ inline Sequence makeRecord(const Alphabet& alphabet, std::optional<std::string> 
   s.assignment = std::move(assignment);
   s.comment = std::move(comment);
   return s;
+}
+
+/// Calls read(CharReader&) with a reader of `text` from a temporary file, which
+/// is read 128 KiB at a time: the buffer seams a string read whole never has.
+/// False when no temporary file could be made.
+template <class Read>
+bool readThroughFile(std::string_view text, Read&& read) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return false;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  CharReader in(fileno(file));
+  read(in);
+  std::fclose(file);
+  return true;
 }

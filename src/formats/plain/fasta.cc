@@ -9,47 +9,57 @@
 
 namespace {
 
-// Bytes that sequence text may hold between positions: they are not positions.
+// Bytes that sequence text may hold between positions: they are not
+// positions. Digits are layout too in text that numbers its lines.
+template <Layout layout>
 constexpr std::array<std::uint8_t, 256> kLayout = [] {
   std::array<std::uint8_t, 256> t{};
   t[' '] = t['\t'] = t['\r'] = t['\n'] = 1;
+  if (layout == Layout::whiteAndDigits)
+    for (int c = '0'; c <= '9'; ++c) t[c] = 1;
   return t;
 }();
 
-// True when the n bytes hold a blank, TAB or CR: 16 bytes at a time through
-// the compiler's vector types (the width of the baseline SSE2 registers, so
-// the comparisons stay vector code), then one at a time.
+// True when the n bytes hold a blank, TAB or CR (or a digit): 16 bytes at a
+// time through the compiler's vector types (the width of the baseline SSE2
+// registers, so the comparisons stay vector code), then one at a time.
+template <Layout layout>
 bool holdsLayout(const unsigned char* p, std::size_t n) {
   typedef unsigned char Block __attribute__((vector_size(16)));
+  auto layoutIn = [](Block b) {
+    Block hit = (Block)((b == ' ') | (b == '\t') | (b == '\r'));
+    if constexpr (layout == Layout::whiteAndDigits) hit |= (Block)((Block)(b - '0') < 10);
+    return hit;
+  };
   std::size_t i = 0;
   if (n >= sizeof(Block)) {
     Block seen{};
     for (; i + sizeof(Block) <= n; i += sizeof(Block)) {
       Block b;
       std::memcpy(&b, p + i, sizeof b);
-      seen |= (Block)((b == ' ') | (b == '\t') | (b == '\r'));
+      seen |= layoutIn(b);
     }
     Block tail;
     std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
-    seen |= (Block)((tail == ' ') | (tail == '\t') | (tail == '\r'));
+    seen |= layoutIn(tail);
     std::uint64_t words[2];
     std::memcpy(words, &seen, sizeof words);
     return (words[0] | words[1]) != 0;
   }
   bool found = false;
-  for (; i < n; ++i) found |= kLayout[p[i]] != 0;
+  for (; i < n; ++i) found |= kLayout<layout>[p[i]] != 0;
   return found;
 }
 
-// Converts one stretch of sequence text to codes, appending them: blanks,
-// TABs and line ends are not positions. Line by line: most lines hold no
-// layout byte but their end, so each line is converted whole (vector code for
-// the ascii alphabet) and only one that does hold a blank, TAB or CR is
-// converted again, byte by byte.
-void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& codes) {
+// Line by line: most lines hold no layout byte but their end, so each line is
+// converted whole (vector code for the ascii alphabet) and only one that does
+// hold a blank, TAB or CR (or a digit) is converted again, byte by byte.
+template <Layout layout>
+void appendSymbolsOf(std::span<const char> text, const Alphabet& alphabet, Codes& codes) {
   const unsigned char* src = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::uint8_t* lookup = alphabet.lookup.data();
+  const std::uint8_t* isLayout = kLayout<layout>.data();
   std::size_t old = codes.size();
   codes.resizeUninitialized(old + n);
   std::uint8_t* dst = codes.data() + old;
@@ -57,14 +67,14 @@ void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& 
   while (i < n) {
     const void* lf = std::memchr(src + i, '\n', n - i);
     std::size_t lineEnd = lf != nullptr ? static_cast<const unsigned char*>(lf) - src : n;
-    if (holdsLayout(src + i, lineEnd - i)) {
+    if (holdsLayout<layout>(src + i, lineEnd - i)) {
       // Every byte is stored, and the write position only moves past
       // positions, so layout bytes are overwritten by the next symbol.
       std::uint8_t* out = dst;
       for (std::size_t k = i; k < lineEnd; ++k) {
         unsigned char c = src[k];
         *out = lookup[c];
-        out += 1 - kLayout[c];
+        out += 1 - isLayout[c];
       }
       dst = out;
     } else {
@@ -82,27 +92,21 @@ constexpr ByteSet kLineEnd("\n");
 
 }  // namespace
 
+void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& codes, Layout layout) {
+  if (layout == Layout::white) appendSymbolsOf<Layout::white>(text, alphabet, codes);
+  else appendSymbolsOf<Layout::whiteAndDigits>(text, alphabet, codes);
+}
+
 void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   // A record read into the one before keeps the room of its name, comment
   // and codes: reading a million reads allocates nothing per read.
-  record.alphabet = &alphabet;
-  record.length = 0;
-  record.codes.clear();
-  if (record.name) record.name->clear();
-  else record.name.emplace();
-  if (record.comment) record.comment->clear();
-  else record.comment.emplace();
-  record.assignment.reset();
-  record.features.reset();
-  record.assignmentKind = AssignmentKind::track;
-  record.origin.reset();
-  record.nbrfType.clear();
+  startTextRecord(record, alphabet);
   if (in.skipUntil(kHeaderMark, Stop::consume) == EOF) return;
 
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they
   // are skipped, so only a header of '>' and blanks has an empty name.
   int c;
-  while ((c = in.get()) == ' ' || c == '\t') {
+  while (isBlank(c = in.get())) {
   }
   in.unget(c);
 
@@ -114,17 +118,15 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   // A name that ends its line has no comment: the next line is sequence. The
   // comment is the rest of the header line, every CR dropped.
   if (c != EOF && c != '\n') {
-    while ((c = in.get()) == ' ' || c == '\t') {
+    while (isBlank(c = in.get())) {
     }
     in.unget(c);
-    std::string& comment = *record.comment;
-    in.scanUntil(kLineEnd, Stop::consume,
-                 [&](std::span<const char> s) { appendWithoutCr(comment, {s.data(), s.size()}); });
+    appendLineWithoutCr(in, *record.comment);
   }
 
   // The sequence text runs to the next '>', left unread, or the end of the input.
   in.scanUntil(kHeaderMark, Stop::leave,
-               [&](std::span<const char> s) { appendSymbols(s, alphabet, record.codes); });
+               [&](std::span<const char> s) { appendSymbolsOf<Layout::white>(s, alphabet, record.codes); });
   record.length = static_cast<std::uint32_t>(record.codes.size());
 }
 

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "core/char_reader.h"
 #include "core/char_writer.h"
+#include "core/text.h"
 #include "core/sequence.h"
 
 /// Reads one record: text up to the first '>' is skipped, the header gives the
@@ -15,6 +18,39 @@
 void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in);
 /// Appends records until the end of the input; every record read stays.
 void readFasta(SequenceSet& set, const Alphabet& alphabet, CharReader& in);
+
+/// What sequence text holds between positions besides blanks, TABs, CRs
+/// and LFs.
+enum class Layout { white, whiteAndDigits };
+
+/// Converts sequence text to codes, appending them to `codes`: blanks, TABs,
+/// CRs and LFs (and digits, under Layout::whiteAndDigits) are not positions;
+/// every other byte is one, through the alphabet's lookup.
+void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& codes, Layout layout);
+
+/// Appends the rest of the line to `text` without its CRs, consuming the LF.
+inline void appendLineWithoutCr(CharReader& in, std::string& text) {
+  static constexpr ByteSet kLineEnd("\n");
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(text, {s.data(), s.size()}); });
+}
+
+/// Empties a record for the next one a text reader reads into it: it then
+/// holds what Sequence{} does but for `alphabet` and a present, empty name and
+/// comment. The room of its name, comment and codes is kept.
+inline void startTextRecord(Sequence& record, const Alphabet& alphabet) {
+  record.alphabet = &alphabet;
+  record.length = 0;
+  record.codes.clear();
+  if (record.name) record.name->clear();
+  else record.name.emplace();
+  if (record.comment) record.comment->clear();
+  else record.comment.emplace();
+  record.assignment.reset();
+  record.features.reset();
+  record.assignmentKind = AssignmentKind::track;
+  record.origin.reset();
+  record.nbrfType.clear();
+}
 
 /// Writes the header line cut to `width` characters, then the symbols in
 /// lines of `width`.

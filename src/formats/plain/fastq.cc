@@ -4,43 +4,41 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/text.h"
 #include "core/wrap.h"
 
 namespace {
 
-// Hands the bytes of the next line, without its LF, to take(data, n) in one
-// or more parts (a line may run across buffer refills), consumes the LF and
-// counts the line. False when the input has no byte left.
+constexpr ByteSet kLineEnd("\n");
+
+// Hands the bytes of the next line, without its LF, to take(std::span) in
+// one or more parts (a line may run across buffer refills; an empty line
+// hands none), consumes the LF and counts the line. False when the input has
+// no byte left.
 template <class Take>
 bool scanLine(CharReader& in, FastqContext& context, Take&& take) {
-  std::span<const char> w = in.window();
-  if (w.empty()) return false;
+  // The scan ends at the input's end without a span only where no byte was
+  // left: a line, even an empty one, either ends in an LF or hands a span.
+  bool any = false;
+  const int end = in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) {
+    any = true;
+    take(s);
+  });
+  if (end == EOF && !any) return false;
   ++context.line;
-  for (;;) {
-    const char* begin = w.data();
-    const char* lf = static_cast<const char*>(std::memchr(begin, '\n', w.size()));
-    if (lf != nullptr) {
-      take(begin, static_cast<std::size_t>(lf - begin));
-      in.advance(static_cast<std::size_t>(lf - begin) + 1);
-      return true;
-    }
-    take(begin, w.size());
-    in.advance(w.size());
-    w = in.window();
-    if (w.empty()) return true;  // a last line without its LF
-  }
+  return true;
 }
 
 // Collects the next line into `line` (its CR LF or LF dropped).
 bool readLine(CharReader& in, FastqContext& context, std::string& line) {
   line.clear();
-  bool any = scanLine(in, context, [&](const char* data, std::size_t n) { line.append(data, n); });
+  bool any = scanLine(in, context, [&](std::span<const char> s) { line.append(s.data(), s.size()); });
   while (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }
 
 void skipLine(CharReader& in, FastqContext& context) {
-  scanLine(in, context, [](const char*, std::size_t) {});
+  scanLine(in, context, [](std::span<const char>) {});
 }
 
 bool fault(FastqContext& context, std::uint64_t line, const std::string& what) {
@@ -56,7 +54,7 @@ void splitHeader(std::string_view header, Sequence& record) {
   if (nameEnd == std::string_view::npos) nameEnd = header.size();
   record.name->assign(header.data(), nameEnd);
   std::size_t at = nameEnd < header.size() ? nameEnd + 1 : nameEnd;
-  while (at < header.size() && (header[at] == ' ' || header[at] == '\t')) ++at;
+  while (at < header.size() && isBlank(header[at])) ++at;
   if (at == header.size()) return;
   std::string& comment = record.comment.emplace();
   while (at < header.size()) {
@@ -115,8 +113,9 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
     // record must read back as itself, and no line the writer makes can end
     // in a CR that is data.
     std::size_t trailingCrs = 0;
-    scanLine(in, context, [&](const char* data, std::size_t n) {
-      if (n == 0) return;
+    scanLine(in, context, [&](std::span<const char> s) {
+      const char* data = s.data();
+      const std::size_t n = s.size();
       std::size_t old = codes.size();
       codes.resizeUninitialized(old + n);
       encodeBytes(alphabet, data, n, codes.data() + old);
@@ -143,7 +142,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
       return fault(context, lastLine,
                    "quality of " + quoted(name) + " has " + std::to_string(had) +
                        " characters, sequence has " + std::to_string(length));
-    scanLine(in, context, [&](const char* data, std::size_t n) { quality.append(data, n); });
+    scanLine(in, context, [&](std::span<const char> s) { quality.append(s.data(), s.size()); });
     while (quality.size() > had && quality.back() == '\r') quality.pop_back();
     if (quality.size() > length) {
       const bool nextHeader = !firstLine && c == '@';

@@ -1,93 +1,16 @@
 #include "formats/plain/nbrf.h"
 
-#include <array>
-#include <cstring>
 #include <string>
 
+#include "core/text.h"
 #include "core/wrap.h"
+#include "formats/plain/fasta.h"
 
 namespace {
 
-// What a byte of sequence text is: a position, layout to skip (blanks, line
-// ends, and the position numbers some files carry), or the end of the record.
-enum ByteClass : std::uint8_t { kPosition, kLayout, kEnd };
-
-constexpr std::array<std::uint8_t, 256> kClass = [] {
-  std::array<std::uint8_t, 256> t{};
-  t[' '] = t['\t'] = t['\r'] = t['\n'] = kLayout;
-  for (int c = '0'; c <= '9'; ++c) t[c] = kLayout;
-  t['*'] = t['>'] = kEnd;
-  return t;
-}();
-
-// Consumes everything up to and including the next '>'; false when the input
-// ends first.
-bool skipToHeader(CharReader& in) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return false;
-    const void* mark = std::memchr(w.data(), '>', w.size());
-    if (mark != nullptr) {
-      in.advance(static_cast<const char*>(mark) - w.data() + 1);
-      return true;
-    }
-    in.advance(w.size());
-  }
-}
-
-// The rest of the line, without its CRs; the LF is consumed.
-void readLine(CharReader& in, std::string* line) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const char* begin = w.data();
-    const char* lineEnd = static_cast<const char*>(std::memchr(begin, '\n', w.size()));
-    const char* end = lineEnd != nullptr ? lineEnd : begin + w.size();
-    if (line != nullptr)
-      for (const char* p = begin; p < end; ++p)
-        if (*p != '\r') line->push_back(*p);
-    if (lineEnd != nullptr) {
-      in.advance(end - begin + 1);
-      return;
-    }
-    in.advance(w.size());
-  }
-}
-
-// Converts the sequence text up to the first '*' (consumed with the rest of
-// its line) or '>' (left unread) or the end of the input.
-void readSymbols(CharReader& in, const Alphabet& alphabet, Codes& codes) {
-  const std::uint8_t* lookup = alphabet.lookup.data();
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const unsigned char* src = reinterpret_cast<const unsigned char*>(w.data());
-    std::size_t old = codes.size();
-    codes.resizeUninitialized(old + w.size());
-    std::uint8_t* dst = codes.data() + old;
-    std::size_t i = 0;
-    for (; i < w.size(); ++i) {
-      unsigned char c = src[i];
-      std::uint8_t kind = kClass[c];
-      if (kind == kEnd) break;
-      *dst = lookup[c];
-      dst += kind == kPosition;
-    }
-    codes.resizeUninitialized(dst - codes.data());
-    in.advance(i);
-    if (i < w.size()) {
-      if (src[i] == '*') {
-        in.advance(1);
-        readLine(in, nullptr);
-      }
-      return;
-    }
-  }
-}
-
-bool isSpace(char c) { return c == ' ' || c == '\t'; }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr ByteSet kHeaderMark(">");
+constexpr ByteSet kLineEnd("\n");
+constexpr ByteSet kRecordEnd("*>");
 
 // DNA, RNA or protein by the letters themselves, for alphabets that say nothing.
 std::string_view typeByLetters(const Sequence& record) {
@@ -96,8 +19,8 @@ std::string_view typeByLetters(const Sequence& record) {
   if (length > record.codes.size()) length = static_cast<std::uint32_t>(record.codes.size());
   bool sawT = false, sawU = false, sawLetter = false;
   for (std::uint32_t k = 0; k < length; ++k) {
-    char c = upper(alphabet.symbolOf(record.codes[k]));
-    if (!(c >= 'A' && c <= 'Z')) continue;
+    char c = asciiUpper(alphabet.symbolOf(record.codes[k]));
+    if (!isAsciiLetter(c)) continue;
     sawLetter = true;
     if (c == 'T') {
       sawT = true;
@@ -114,28 +37,31 @@ std::string_view typeByLetters(const Sequence& record) {
 }  // namespace
 
 bool readNbrf(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  record = Sequence{};
-  record.alphabet = &alphabet;
-  record.name.emplace();
-  record.comment.emplace();
-  if (!skipToHeader(in)) return false;
+  startTextRecord(record, alphabet);
+  if (in.skipUntil(kHeaderMark, Stop::consume) == EOF) return false;
 
   std::string header;
-  readLine(in, &header);
+  appendLineWithoutCr(in, header);
   std::string_view rest = header;
   if (rest.size() >= 3 && rest[2] == ';') {
     record.nbrfType.assign(rest.substr(0, 2));
     rest.remove_prefix(3);
   }
   std::size_t from = 0;
-  while (from < rest.size() && isSpace(rest[from])) ++from;
+  while (from < rest.size() && isBlank(rest[from])) ++from;
   std::size_t to = from;
-  while (to < rest.size() && !isSpace(rest[to])) ++to;
+  while (to < rest.size() && !isBlank(rest[to])) ++to;
   record.name->assign(rest.substr(from, to - from));
 
   // A header straight followed by the next one has neither title nor letters.
-  if (in.peek() != '>') readLine(in, &*record.comment);
-  readSymbols(in, alphabet, record.codes);
+  if (in.peek() != '>') appendLineWithoutCr(in, *record.comment);
+  // The sequence text runs to the first '*' (consumed with the rest of its
+  // line) or '>' (left for the next record) or the end of the input; the
+  // position numbers some files carry are layout.
+  int end = in.scanUntil(kRecordEnd, Stop::leave, [&](std::span<const char> s) {
+    appendSymbols(s, alphabet, record.codes, Layout::whiteAndDigits);
+  });
+  if (end == '*') in.skipUntil(kLineEnd, Stop::consume);
   record.length = static_cast<std::uint32_t>(record.codes.size());
   return true;
 }

@@ -1,5 +1,7 @@
 #include "formats/plain/nbrf.h"
 
+#include "core/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +90,25 @@ TEST(ReadNbrf, SequenceLongerThanTheInputBuffer) {
   ASSERT_EQ(set.sequences.size(), 2u);
   EXPECT_EQ(symbolsOf(set.sequences[0]), letters);
   EXPECT_EQ(*set.sequences[1].name, "NEXT");
+}
+
+// The '*' that ends a sequence takes the rest of its line with it wherever
+// the buffer ends around it (a file is read 128 KiB at a time; a string read
+// whole has no seam).
+TEST(ReadNbrf, EndMarkAtABufferSeam) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  constexpr std::size_t kBuffer = 1 << 17;
+  const std::string head = ">P1;LONG\ntitle\n";
+  for (std::size_t shift = 0; shift < 5; ++shift) {
+    const std::string letters(kBuffer - 1 - head.size() - 3 + shift, 'K');
+    const std::string text = head + letters + "*x\r\n>P1;NEXT\nt\nW*\n";
+    SequenceSet set;
+    ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) { readNbrf(set, ascii, in); }));
+    ASSERT_EQ(set.sequences.size(), 2u) << shift;
+    EXPECT_TRUE(symbolsOf(set.sequences[0]) == letters) << shift;
+    EXPECT_EQ(*set.sequences[1].name, "NEXT") << shift;
+    EXPECT_EQ(symbolsOf(set.sequences[1]), "W") << shift;
+  }
 }
 
 Sequence record(const Alphabet& alphabet, std::string name, std::string letters,

@@ -1,71 +1,33 @@
 #include "formats/plain/pir.h"
 
-#include <cstring>
 #include <string>
 
 #include "core/wrap.h"
+#include "formats/plain/fasta.h"
 
 namespace {
 
-// Reads up to the next `stop` (consumed when `consumeStop`, else left unread)
-// or the end of the input, appending what it passed to `text` unless null.
-void readUntil(CharReader& in, char stop, bool consumeStop, std::string* text) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const char* begin = w.data();
-    const void* mark = std::memchr(begin, stop, w.size());
-    std::size_t n = mark != nullptr ? static_cast<const char*>(mark) - begin : w.size();
-    if (text != nullptr) text->append(begin, n);
-    if (mark != nullptr) {
-      in.advance(consumeStop ? n + 1 : n);
-      return;
-    }
-    in.advance(n);
-  }
-}
-
-// Converts the sequence text up to the next '*' (consumed) or the end of the
-// input; blanks, TABs and line ends are not positions, a '>' is.
-void readSymbols(CharReader& in, const Alphabet& alphabet, Codes& codes) {
-  const std::uint8_t* lookup = alphabet.lookup.data();
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const unsigned char* src = reinterpret_cast<const unsigned char*>(w.data());
-    const void* mark = std::memchr(src, '*', w.size());
-    std::size_t n = mark != nullptr ? static_cast<const unsigned char*>(mark) - src : w.size();
-    std::size_t old = codes.size();
-    codes.resizeUninitialized(old + n);
-    std::uint8_t* dst = codes.data() + old;
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned char c = src[i];
-      *dst = lookup[c];
-      dst += !(c == ' ' || c == '\t' || c == '\r' || c == '\n');
-    }
-    codes.resizeUninitialized(dst - codes.data());
-    if (mark != nullptr) {
-      in.advance(n + 1);
-      return;
-    }
-    in.advance(n);
-  }
-}
+constexpr ByteSet kHeaderMark(">");
+constexpr ByteSet kLineEnd("\n");
+constexpr ByteSet kSequenceEnd("*");
 
 }  // namespace
 
 void readPir(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  record = Sequence{};
-  record.alphabet = &alphabet;
-  record.name.emplace();
-  record.comment.emplace();
+  startTextRecord(record, alphabet);
+  auto appendTo = [](std::string& text) {
+    return [&text](std::span<const char> s) { text.append(s.data(), s.size()); };
+  };
 
-  readUntil(in, '>', true, nullptr);  // text before the header is dropped
-  readUntil(in, '\n', true, &*record.name);
-  readSymbols(in, alphabet, record.codes);
+  in.skipUntil(kHeaderMark, Stop::consume);  // text before the header is dropped
+  in.scanUntil(kLineEnd, Stop::consume, appendTo(*record.name));
+  // The sequence text runs to the first '*', consumed; blanks, TABs and line
+  // ends are not positions, a '>' is.
+  in.scanUntil(kSequenceEnd, Stop::consume,
+               [&](std::span<const char> s) { appendSymbols(s, alphabet, record.codes, Layout::white); });
   record.length = static_cast<std::uint32_t>(record.codes.size());
   in.get();  // the character after the '*', normally its line end
-  readUntil(in, '>', false, &*record.comment);
+  in.scanUntil(kHeaderMark, Stop::leave, appendTo(*record.comment));
 }
 
 void readPir(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {

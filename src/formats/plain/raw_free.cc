@@ -1,15 +1,18 @@
 #include "formats/plain/raw_free.h"
 
 #include <algorithm>
-
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "core/text.h"
 
 namespace {
 
 using ByteTable = std::array<std::uint8_t, 256>;
 
-bool isLayout(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr ByteSet kLineEnd("\n");
 
 // 1 for the characters that are free-format positions: those found in the
 // alphabet's symbols as they are, in upper case or in lower case. Blanks and
@@ -19,8 +22,8 @@ ByteTable freePositions(const Alphabet& alphabet) {
   for (char s : alphabet.symbols) occurs[static_cast<unsigned char>(s)] = 1;
   ByteTable accept{};
   for (int c = 1; c < 256; ++c) {
-    int upper = c >= 'a' && c <= 'z' ? c - 32 : c;
-    int lower = c >= 'A' && c <= 'Z' ? c + 32 : c;
+    const auto upper = static_cast<unsigned char>(asciiUpper(static_cast<char>(c)));
+    const auto lower = static_cast<unsigned char>(asciiLower(static_cast<char>(c)));
     accept[c] = occurs[c] | occurs[upper] | occurs[lower];
   }
   accept[' '] = accept['\t'] = accept['\r'] = accept['\n'] = 0;
@@ -29,58 +32,70 @@ ByteTable freePositions(const Alphabet& alphabet) {
 
 // Consumes blanks, TABs and line ends up to the next other character.
 void skipLayout(CharReader& in) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return;
-    std::size_t n = 0;
-    while (n < w.size() && isLayout(static_cast<unsigned char>(w[n]))) ++n;
-    in.advance(n);
-    if (n < w.size()) return;
+  int c;
+  while (isWhite(c = in.get())) {
   }
+  in.unget(c);
 }
 
-// One free record. Positions are collected in `scratch` (reused from record
-// to record, so a short record never holds a buffer sized by the input window)
-// and copied to the record at the end.
+// Appends the codes of the bytes of `text` that `accept` marks. A line of
+// positions only (the common case) is converted whole; only one that holds
+// other bytes is converted byte by byte.
+void appendAccepted(std::span<const char> text, const Alphabet& alphabet, const ByteTable& accept, Codes& codes) {
+  const unsigned char* src = reinterpret_cast<const unsigned char*>(text.data());
+  const std::uint8_t* lookup = alphabet.lookup.data();
+  std::size_t old = codes.size();
+  codes.resizeUninitialized(old + text.size());
+  std::uint8_t* dst = codes.data() + old;
+  std::uint8_t all = 1;
+  for (std::size_t i = 0; i < text.size(); ++i) all &= accept[src[i]];
+  if (all != 0) {
+    encodeBytes(alphabet, text.data(), text.size(), dst);
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = src[i];
+    *dst = lookup[c];
+    dst += accept[c];
+  }
+  codes.resizeUninitialized(dst - codes.data());
+}
+
+// One free record: lines up to a blank one (blanks, TABs and CRs only; the
+// first line of a record is never taken as one), left unread, or the end.
+// Positions are collected in `scratch` (reused from record to record, so a
+// short record never holds a buffer sized by the input window) and copied to
+// the record at the end.
 void readFreeRecord(Sequence& record, const Alphabet& alphabet, const ByteTable& accept,
                     CharReader& in, Codes& scratch) {
   record = Sequence{};
   record.alphabet = &alphabet;
   scratch.clear();
-  const std::uint8_t* lookup = alphabet.lookup.data();
-  bool lineStart = false;  // after an LF, still among the blanks of the next line
-  bool blankLine = false;
-  while (!blankLine) {
-    std::span<const char> w = in.window();
-    if (w.empty()) break;
-    const unsigned char* src = reinterpret_cast<const unsigned char*>(w.data());
-    std::size_t old = scratch.size();
-    scratch.resizeUninitialized(old + w.size());
-    std::uint8_t* dst = scratch.data() + old;
-    std::size_t i = 0;
-    for (; i < w.size(); ++i) {
-      unsigned char c = src[i];
-      if (lineStart) {
-        if (c == ' ' || c == '\t' || c == '\r') continue;
-        if (c == '\n') {  // the line just passed over was blank: the record ends
-          blankLine = true;
-          break;
-        }
-        lineStart = false;
-      }
-      if (c == '\n') {
-        lineStart = true;
-      } else {
-        *dst = lookup[c];
-        dst += accept[c];
-      }
+  while (in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) {
+    appendAccepted(s, alphabet, accept, scratch);
+  }) != EOF) {
+    int c;
+    while (isBlank(c = in.get()) || c == '\r') {
     }
-    scratch.resizeUninitialized(dst - scratch.data());
-    in.advance(i);
+    in.unget(c);
+    if (c == '\n' || c == EOF) break;
   }
   skipLayout(in);
   record.codes.append(scratch.data(), scratch.size());
   record.length = static_cast<std::uint32_t>(record.codes.size());
+}
+
+// Appends the codes of `text`, every CR left out.
+void appendCodesWithoutCr(std::span<const char> text, const Alphabet& alphabet, Codes& codes) {
+  for (const char* p = text.data(), *end = p + text.size(); p < end;) {
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    const char* stop = cr != nullptr ? cr : end;
+    const std::size_t n = static_cast<std::size_t>(stop - p);
+    const std::size_t old = codes.size();
+    codes.resizeUninitialized(old + n);
+    encodeBytes(alphabet, p, n, codes.data() + old);
+    p = cr != nullptr ? cr + 1 : end;
+  }
 }
 
 }  // namespace
@@ -88,30 +103,9 @@ void readFreeRecord(Sequence& record, const Alphabet& alphabet, const ByteTable&
 void readRaw(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   record = Sequence{};
   record.alphabet = &alphabet;
-  const std::uint8_t* lookup = alphabet.lookup.data();
-  Codes& codes = record.codes;
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) break;
-    const unsigned char* src = reinterpret_cast<const unsigned char*>(w.data());
-    const void* lineEnd = std::memchr(src, '\n', w.size());
-    std::size_t n = lineEnd != nullptr ? static_cast<const unsigned char*>(lineEnd) - src : w.size();
-    std::size_t old = codes.size();
-    codes.resizeUninitialized(old + n);
-    std::uint8_t* dst = codes.data() + old;
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned char c = src[i];
-      *dst = lookup[c];
-      dst += c != '\r';
-    }
-    codes.resizeUninitialized(dst - codes.data());
-    if (lineEnd != nullptr) {
-      in.advance(n + 1);
-      break;
-    }
-    in.advance(n);
-  }
-  record.length = static_cast<std::uint32_t>(codes.size());
+  in.scanUntil(kLineEnd, Stop::consume,
+               [&](std::span<const char> s) { appendCodesWithoutCr(s, alphabet, record.codes); });
+  record.length = static_cast<std::uint32_t>(record.codes.size());
 }
 
 void readRaw(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
@@ -124,8 +118,16 @@ void readRaw(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
 }
 
 void readFree(Sequence& record, const Alphabet& alphabet, CharReader& in) {
+  // A stream reads record by record: the table is made again only when the
+  // alphabet's symbols differ from those it was made for.
+  thread_local std::optional<std::string> madeFor;
+  thread_local ByteTable accept;
+  if (madeFor != alphabet.symbols) {
+    accept = freePositions(alphabet);
+    madeFor = alphabet.symbols;
+  }
   Codes scratch;
-  readFreeRecord(record, alphabet, freePositions(alphabet), in, scratch);
+  readFreeRecord(record, alphabet, accept, in, scratch);
 }
 
 void readFree(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {

@@ -1,5 +1,7 @@
 #include "formats/plain/raw_free.h"
 
+#include "core/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,6 +112,27 @@ TEST(ReadFree, RecordsLongerThanTheInputBuffer) {
     want += "GATCGATCGATCGATCGATCGATCGATCGATCGATCGATC";
   }
   EXPECT_EQ(readSymbols(readFree, dna1, block + "\n" + block), (std::vector<std::string>{want, want}));
+}
+
+std::vector<std::string> readSymbolsFromFile(Reader reader, const Alphabet& alphabet, std::string_view text) {
+  SequenceSet set;
+  EXPECT_TRUE(readThroughFile(text, [&](CharReader& in) { reader(set, alphabet, in); }));
+  std::vector<std::string> symbols;
+  for (const Sequence& s : set.sequences) symbols.push_back(symbolsOf(s));
+  return symbols;
+}
+
+// The blank line that ends a record is told wherever the buffer ends: before
+// its blanks, among them, or right before its line end.
+TEST(ReadFree, BlankLineAtABufferSeam) {
+  const Alphabet dna1 = alphabetNamed("dna1");
+  constexpr std::size_t kBuffer = 1 << 17;
+  for (std::size_t shift = 0; shift < 6; ++shift) {
+    const std::string first(kBuffer - 2 - shift, 'G');
+    EXPECT_EQ(readSymbolsFromFile(readFree, dna1, first + "\n \r\n\tTC\n"),
+              (std::vector<std::string>{first, "TC"}))
+        << "the buffer ends " << shift << " bytes after the first line";
+  }
 }
 
 TEST(WriteRaw, OneLineEach) {

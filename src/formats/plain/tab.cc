@@ -7,45 +7,21 @@
 
 namespace {
 
-bool endsField(int c) { return c == '\t' || c == '\n' || c == '\r' || c == EOF; }
+constexpr ByteSet kFieldEnd("\t\n\r");
+constexpr ByteSet kLineEnd("\n\r");
 
-// Reads raw characters up to a TAB, CR, LF or the end; returns the terminator
-// (consumed). `keepTabs` reads the comment, which runs to the line end.
-int readText(CharReader& in, std::string& text, bool keepTabs) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return EOF;
-    std::size_t n = 0;
-    while (n < w.size()) {
-      char c = w[n];
-      if (c == '\n' || c == '\r' || (c == '\t' && !keepTabs)) break;
-      ++n;
-    }
-    text.append(w.data(), n);
-    if (n < w.size()) {
-      in.advance(n + 1);
-      return static_cast<unsigned char>(w[n]);
-    }
-    in.advance(n);
-  }
+// Reads raw characters up to the next byte of `stops` or the end; returns
+// that byte (consumed) or EOF.
+int readText(CharReader& in, std::string& text, const ByteSet& stops) {
+  return in.scanUntil(stops, Stop::consume, [&](std::span<const char> s) { text.append(s.data(), s.size()); });
 }
 
 int readCodes(CharReader& in, const Alphabet& alphabet, Codes& codes) {
-  for (;;) {
-    std::span<const char> w = in.window();
-    if (w.empty()) return EOF;
-    std::size_t n = 0;
-    while (n < w.size() && !endsField(static_cast<unsigned char>(w[n]))) ++n;
+  return in.scanUntil(kFieldEnd, Stop::consume, [&](std::span<const char> s) {
     std::size_t old = codes.size();
-    codes.resizeUninitialized(old + n);
-    const unsigned char* src = reinterpret_cast<const unsigned char*>(w.data());
-    for (std::size_t i = 0; i < n; ++i) codes[old + i] = alphabet.lookup[src[i]];
-    if (n < w.size()) {
-      in.advance(n + 1);
-      return static_cast<unsigned char>(w[n]);
-    }
-    in.advance(n);
-  }
+    codes.resizeUninitialized(old + s.size());
+    encodeBytes(alphabet, s.data(), s.size(), codes.data() + old);
+  });
 }
 
 void putField(CharWriter& out, const std::string& text) {
@@ -63,7 +39,7 @@ void readTab(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   record = Sequence{};
   record.alphabet = &alphabet;
   std::string name;
-  int end = readText(in, name, false);
+  int end = readText(in, name, kFieldEnd);
   record.name = std::move(name);
   if (end != '\t') return;
 
@@ -72,7 +48,7 @@ void readTab(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   if (end != '\t') return;
 
   std::string assignment;
-  end = readText(in, assignment, false);
+  end = readText(in, assignment, kFieldEnd);
   if (!assignment.empty()) {
     if (assignment.size() == record.length) {
       record.assignment = std::move(assignment);
@@ -86,7 +62,7 @@ void readTab(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   if (end != '\t') return;
 
   std::string comment;
-  readText(in, comment, true);
+  readText(in, comment, kLineEnd);
   record.comment = std::move(comment);
 }
 
