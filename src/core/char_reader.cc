@@ -68,14 +68,3 @@ int CharReader::refill() {
   if (!fill()) return EOF;
   return static_cast<unsigned char>(buf_[pos_++]);
 }
-
-std::size_t CharReader::readLineStart(char* out, std::size_t max) {
-  std::size_t n = 0;
-  while (n < max) {
-    int c = get();
-    if (c == EOF) break;
-    out[n++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  return n;
-}

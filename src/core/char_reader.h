@@ -121,9 +121,6 @@ class CharReader {
     return scanUntil(stops, stop, [](std::span<const char>) {});
   }
 
-  /// Reads at most max bytes, stopping after a '\n' (like fgets). Returns the count.
-  std::size_t readLineStart(char* out, std::size_t max);
-
   /// The unread bytes in the buffer, refilled when empty; an empty span means
   /// the end of the input (and eof() is then set). For consumers of raw bytes
   /// (decoders, format sniffing); readers scan with scanUntil.

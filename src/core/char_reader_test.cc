@@ -10,6 +10,20 @@
 
 namespace {
 
+// Writes `text` into the pipe from a child process (it may be larger than a
+// pipe buffer) and closes this side's write end; the caller reads fds[0].
+pid_t writeFromChild(const int (&fds)[2], const std::string& text) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::size_t done = 0;
+    while (done < text.size()) done += static_cast<std::size_t>(write(fds[1], text.data() + done, text.size() - done));
+    _exit(0);
+  }
+  close(fds[1]);
+  return pid;
+}
+
 TEST(CharReader, EofIsSetOnlyByAGetThatFindsNothing) {
   CharReader in = CharReader::fromString("ab\n");
   EXPECT_EQ(in.get(), 'a');
@@ -34,29 +48,13 @@ TEST(CharReader, UngetGivesTheCharacterBackAndClearsEof) {
   EXPECT_EQ(in.get(), EOF);
 }
 
-TEST(CharReader, ReadLineStartStopsAfterNewline) {
-  CharReader in = CharReader::fromString("//\nLOCUS x\n");
-  char buf[9];
-  EXPECT_EQ(in.readLineStart(buf, 9), 3u);
-  EXPECT_EQ(std::string(buf, 3), "//\n");
-  EXPECT_EQ(in.readLineStart(buf, 5), 5u);
-  EXPECT_EQ(std::string(buf, 5), "LOCUS");
-}
-
 TEST(CharReader, ReadsAcrossRefillsFromAPipe) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   std::string text(300000, 'A');
   for (std::size_t i = 0; i < text.size(); i += 7) text[i] = 'C';
   // Larger than a pipe buffer: write from a child.
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::size_t done = 0;
-    while (done < text.size()) done += static_cast<std::size_t>(write(fds[1], text.data() + done, text.size() - done));
-    _exit(0);
-  }
-  close(fds[1]);
+  const pid_t pid = writeFromChild(fds, text);
   CharReader in(fds[0]);
   std::string got;
   int c;
@@ -68,6 +66,7 @@ TEST(CharReader, ReadsAcrossRefillsFromAPipe) {
     }
   }
   close(fds[0]);
+  waitpid(pid, nullptr, 0);
   EXPECT_EQ(got, text);
   EXPECT_TRUE(in.eof());
 }
@@ -168,14 +167,7 @@ TEST(CharReader, ScanUntilAcrossRefills) {
   text[(1 << 17) - 1] = '\n';  // the last byte of the first buffer
   text[1 << 17] = '>';          // and the first of the second
   text += ">tail";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::size_t done = 0;
-    while (done < text.size()) done += static_cast<std::size_t>(write(fds[1], text.data() + done, text.size() - done));
-    _exit(0);
-  }
-  close(fds[1]);
+  const pid_t pid = writeFromChild(fds, text);
   CharReader in(fds[0]);
   std::string got;
   EXPECT_EQ(in.scanUntil(ByteSet("\n"), Stop::consume, [&](std::span<const char> s) { got.append(s.data(), s.size()); }),

@@ -41,3 +41,14 @@ bool readThroughFile(std::string_view text, Read&& read) {
   std::fclose(file);
   return true;
 }
+
+/// Every record that a reader of the form reader(SequenceSet&, const
+/// Alphabet&, CharReader&, extra...) finds in `text`.
+template <class... Extra>
+SequenceSet readText(void (*reader)(SequenceSet&, const Alphabet&, CharReader&, Extra...), const Alphabet& alphabet,
+                     std::string_view text, Extra... extra) {
+  SequenceSet set;
+  CharReader in = CharReader::fromString(text);
+  reader(set, alphabet, in, extra...);
+  return set;
+}

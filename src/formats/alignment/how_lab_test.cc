@@ -17,12 +17,7 @@ struct Expected {
   std::string comment;
 };
 
-SequenceSet read(const Alphabet& alphabet, std::string_view text) {
-  SequenceSet set;
-  CharReader in = CharReader::fromString(text);
-  readHow(set, alphabet, in);
-  return set;
-}
+SequenceSet read(const Alphabet& alphabet, std::string_view text) { return readText(readHow, alphabet, text); }
 
 
 std::string how(const Sequence& s, std::uint16_t width = 80) {

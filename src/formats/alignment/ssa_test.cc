@@ -18,10 +18,7 @@ struct Expected {
 };
 
 SequenceSet read(const Alphabet& alphabet, std::string_view text, int track) {
-  SequenceSet set;
-  CharReader in = CharReader::fromString(text);
-  readSsa(set, alphabet, in, track);
-  return set;
+  return readText(readSsa, alphabet, text, track);
 }
 
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
 struct Expected {
@@ -13,12 +15,7 @@ struct Expected {
   std::string symbols;
 };
 
-SequenceSet read(const Alphabet& alphabet, std::string_view text) {
-  SequenceSet set;
-  CharReader in = CharReader::fromString(text);
-  readFasta(set, alphabet, in);
-  return set;
-}
+SequenceSet read(const Alphabet& alphabet, std::string_view text) { return readText(readFasta, alphabet, text); }
 
 TEST(ReadFasta, HeadersAndSequenceText) {
   const Alphabet dna2 = alphabetNamed("dna2");

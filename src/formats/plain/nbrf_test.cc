@@ -16,12 +16,7 @@ struct Expected {
   std::string symbols;
 };
 
-SequenceSet read(const Alphabet& alphabet, std::string_view text) {
-  SequenceSet set;
-  CharReader in = CharReader::fromString(text);
-  readNbrf(set, alphabet, in);
-  return set;
-}
+SequenceSet read(const Alphabet& alphabet, std::string_view text) { return readText(readNbrf, alphabet, text); }
 
 TEST(ReadNbrf, Records) {
   const Alphabet protein = alphabetNamed("protein");

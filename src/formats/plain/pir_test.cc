@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
 struct Expected {
@@ -14,12 +16,7 @@ struct Expected {
   std::string comment;
 };
 
-SequenceSet read(const Alphabet& alphabet, std::string_view text) {
-  SequenceSet set;
-  CharReader in = CharReader::fromString(text);
-  readPir(set, alphabet, in);
-  return set;
-}
+SequenceSet read(const Alphabet& alphabet, std::string_view text) { return readText(readPir, alphabet, text); }
 
 TEST(ReadPir, RecordsSequencesAndComments) {
   const Alphabet protein = alphabetNamed("protein");

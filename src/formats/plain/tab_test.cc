@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
 struct Expected {
@@ -15,12 +17,7 @@ struct Expected {
   std::optional<std::string> comment;
 };
 
-SequenceSet read(const Alphabet& alphabet, std::string_view text) {
-  SequenceSet set;
-  CharReader in = CharReader::fromString(text);
-  readTab(set, alphabet, in);
-  return set;
-}
+SequenceSet read(const Alphabet& alphabet, std::string_view text) { return readText(readTab, alphabet, text); }
 
 TEST(ReadTab, LinesBecomeRecords) {
   const Alphabet dna2 = alphabetNamed("dna2");
