@@ -34,6 +34,9 @@ class ByteSet {
   /// through a table.
   std::size_t find(const char* p, std::size_t n) const {
     if (count_ == 1) {
+      // A scan often stops at once (the '>' that ends one record's text
+      // starts the next): no library call for that.
+      if (n != 0 && static_cast<unsigned char>(p[0]) == few_[0]) return 0;
       const void* hit = std::memchr(p, few_[0], n);
       return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
     }

@@ -24,7 +24,7 @@ constexpr std::array<std::uint8_t, 256> kLayout = [] {
 // time through the compiler's vector types (the width of the baseline SSE2
 // registers, so the comparisons stay vector code), then one at a time.
 template <Layout layout>
-bool holdsLayout(const unsigned char* p, std::size_t n) {
+[[gnu::always_inline]] inline bool holdsLayout(const unsigned char* p, std::size_t n) {
   typedef unsigned char Block __attribute__((vector_size(16)));
   auto layoutIn = [](Block b) {
     Block hit = (Block)((b == ' ') | (b == '\t') | (b == '\r'));
@@ -55,7 +55,7 @@ bool holdsLayout(const unsigned char* p, std::size_t n) {
 // converted whole (vector code for the ascii alphabet) and only one that does
 // hold a blank, TAB or CR (or a digit) is converted again, byte by byte.
 template <Layout layout>
-void appendSymbolsOf(std::span<const char> text, const Alphabet& alphabet, Codes& codes) {
+[[gnu::always_inline]] inline void appendSymbolsOf(std::span<const char> text, const Alphabet& alphabet, Codes& codes) {
   const unsigned char* src = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::uint8_t* lookup = alphabet.lookup.data();
