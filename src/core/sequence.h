@@ -131,6 +131,38 @@ inline char assignedOrDot(const Sequence& record, std::uint64_t p) {
   return record.assignment && p < record.assignment->size() ? (*record.assignment)[p] : '.';
 }
 
+/// Makes an absent text present and empties a present one, keeping its room.
+inline void emptyKeepingRoom(std::optional<std::string>& text) {
+  if (text) text->clear();
+  else text.emplace();
+}
+
+/// The text a reader's records carry beside their name and codes.
+enum class Carries { comment, quality };
+
+/// Empties a record for the next one a reader reads into it, keeping the room
+/// of its name, codes and the text it carries: it then holds what Sequence{}
+/// does but for `alphabet`, a present, empty name and, present and empty, the
+/// comment or (as a quality line) the assignment line.
+inline void startRecord(Sequence& record, const Alphabet& alphabet, Carries carries) {
+  record.alphabet = &alphabet;
+  record.length = 0;
+  record.codes.clear();
+  emptyKeepingRoom(record.name);
+  if (carries == Carries::comment) {
+    emptyKeepingRoom(record.comment);
+    record.assignment.reset();
+    record.assignmentKind = AssignmentKind::track;
+  } else {
+    emptyKeepingRoom(record.assignment);
+    record.comment.reset();
+    record.assignmentKind = AssignmentKind::quality;
+  }
+  record.features.reset();
+  record.origin.reset();
+  record.nbrfType.clear();
+}
+
 /// Appends the codes of the bytes of `text` through the alphabet's lookup,
 /// leaving out those for which isLayout(c) holds (the blanks between the
 /// symbols of a line). Room is made for every byte at once; the write

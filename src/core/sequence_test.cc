@@ -132,4 +132,50 @@ TEST(AppendCodes, LeavesOutLayoutOnly) {
   }
 }
 
+TEST(StartRecord, EmptiesEverythingButTheRoomOfItsTexts) {
+  // A record as a reader leaves it, with every field set, started again for
+  // the next record of a reader that carries a comment or a quality line.
+  const struct {
+    Carries carries;
+    bool comment;     // present afterwards
+    bool assignment;  // present afterwards
+    AssignmentKind kind;
+  } cases[] = {
+      {Carries::comment, true, false, AssignmentKind::track},
+      {Carries::quality, false, true, AssignmentKind::quality},
+  };
+  const Alphabet dna = alphabetNamed("dna2");
+  const Alphabet ascii = alphabetNamed("ascii");
+  for (const auto& c : cases) {
+    Sequence r = makeRecord(ascii, std::string(100, 'n'), std::string(200, 'A'), std::string(200, 'I'),
+                            std::string(100, 'c'));
+    r.features.emplace();
+    r.origin.emplace();
+    r.assignmentKind = c.kind == AssignmentKind::track ? AssignmentKind::quality : AssignmentKind::track;
+    r.nbrfType = "P1";
+    const std::size_t nameRoom = r.name->capacity();
+    const std::size_t textRoom = c.comment ? r.comment->capacity() : r.assignment->capacity();
+    startRecord(r, dna, c.carries);
+    EXPECT_EQ(r.alphabet, &dna);
+    EXPECT_EQ(r.length, 0u);
+    EXPECT_TRUE(r.codes.empty());
+    ASSERT_TRUE(r.name);
+    EXPECT_EQ(*r.name, "");
+    EXPECT_EQ(r.name->capacity(), nameRoom);
+    EXPECT_EQ(r.comment.has_value(), c.comment);
+    EXPECT_EQ(r.assignment.has_value(), c.assignment);
+    const std::optional<std::string>& text = c.comment ? r.comment : r.assignment;
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, "");
+    EXPECT_EQ(text->capacity(), textRoom);
+    EXPECT_EQ(r.assignmentKind, c.kind);
+    EXPECT_FALSE(r.features);
+    EXPECT_FALSE(r.origin);
+    EXPECT_EQ(r.nbrfType, "");
+  }
+  Sequence fresh;  // a record never read into: its texts are made present
+  startRecord(fresh, dna, Carries::comment);
+  EXPECT_TRUE(fresh.name && fresh.comment && fresh.name->empty() && fresh.comment->empty());
+}
+
 }  // namespace

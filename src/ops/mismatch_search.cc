@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
+#include <vector>
 
 #include "ops/iupac.h"
 
@@ -38,32 +40,18 @@ namespace {
 
 // Shift-and with substitutions: after reading a character, bit i of state[j]
 // says the pattern's first i+1 letters end here with at most j mismatches.
-template <unsigned K>
-bool findFixed(const MismatchMatcher& m, const std::uint8_t* data, std::size_t from, std::size_t size,
-               std::size_t& start) {
-  std::uint64_t state[K + 1] = {};
+// `state` holds k + 1 zero words; k is a compile-time constant for the small
+// counts (findFixed), so the loop over the states unrolls and they stay in
+// registers.
+template <class Count>
+[[gnu::always_inline]] inline bool shiftAnd(const MismatchMatcher& m, std::uint64_t* state, Count k,
+                                            const std::uint8_t* data, std::size_t from, std::size_t size,
+                                            std::size_t& start) {
   const std::uint64_t last = std::uint64_t{1} << (m.length - 1);
   const std::uint64_t* masks = m.masks.data();
   for (std::size_t p = from; p < size; ++p) {
     const std::uint64_t mask = masks[data[p]];
-    for (unsigned j = K; j > 0; --j) state[j] = (((state[j] << 1) | 1) & mask) | ((state[j - 1] << 1) | 1);
-    state[0] = ((state[0] << 1) | 1) & mask;
-    if (state[K] & last) {
-      start = p + 1 - m.length;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool findWords(const MismatchMatcher& m, const std::uint8_t* data, std::size_t from, std::size_t size,
-               std::size_t& start) {
-  const std::uint32_t k = m.mismatches;
-  std::vector<std::uint64_t> state(k + 1, 0);
-  const std::uint64_t last = std::uint64_t{1} << (m.length - 1);
-  for (std::size_t p = from; p < size; ++p) {
-    const std::uint64_t mask = m.masks[data[p]];
-    for (std::uint32_t j = k; j > 0; --j) state[j] = (((state[j] << 1) | 1) & mask) | ((state[j - 1] << 1) | 1);
+    for (unsigned j = k; j > 0; --j) state[j] = (((state[j] << 1) | 1) & mask) | ((state[j - 1] << 1) | 1);
     state[0] = ((state[0] << 1) | 1) & mask;
     if (state[k] & last) {
       start = p + 1 - m.length;
@@ -71,6 +59,19 @@ bool findWords(const MismatchMatcher& m, const std::uint8_t* data, std::size_t f
     }
   }
   return false;
+}
+
+template <unsigned K>
+bool findFixed(const MismatchMatcher& m, const std::uint8_t* data, std::size_t from, std::size_t size,
+               std::size_t& start) {
+  std::uint64_t state[K + 1] = {};
+  return shiftAnd(m, state, std::integral_constant<unsigned, K>{}, data, from, size, start);
+}
+
+bool findWords(const MismatchMatcher& m, const std::uint8_t* data, std::size_t from, std::size_t size,
+               std::size_t& start) {
+  std::vector<std::uint64_t> state(m.mismatches + 1, 0);
+  return shiftAnd(m, state.data(), m.mismatches, data, from, size, start);
 }
 
 // Patterns longer than a word: count the disagreements of each window.

@@ -100,7 +100,7 @@ void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& 
 void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   // A record read into the one before keeps the room of its name, comment
   // and codes: reading a million reads allocates nothing per read.
-  startTextRecord(record, alphabet);
+  startRecord(record, alphabet, Carries::comment);
   if (in.skipUntil(kHeaderMark, Stop::consume) == EOF) return;
 
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they

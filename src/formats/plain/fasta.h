@@ -34,24 +34,6 @@ inline void appendLineWithoutCr(CharReader& in, std::string& text) {
   in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(text, {s.data(), s.size()}); });
 }
 
-/// Empties a record for the next one a text reader reads into it: it then
-/// holds what Sequence{} does but for `alphabet` and a present, empty name and
-/// comment. The room of its name, comment and codes is kept.
-inline void startTextRecord(Sequence& record, const Alphabet& alphabet) {
-  record.alphabet = &alphabet;
-  record.length = 0;
-  record.codes.clear();
-  if (record.name) record.name->clear();
-  else record.name.emplace();
-  if (record.comment) record.comment->clear();
-  else record.comment.emplace();
-  record.assignment.reset();
-  record.features.reset();
-  record.assignmentKind = AssignmentKind::track;
-  record.origin.reset();
-  record.nbrfType.clear();
-}
-
 /// Writes the header line cut to `width` characters, then the symbols in
 /// lines of `width`.
 void writeFasta(const Sequence& record, CharWriter& out, std::uint16_t width);

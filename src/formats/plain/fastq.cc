@@ -66,27 +66,12 @@ void splitHeader(std::string_view header, Sequence& record) {
   if (comment.empty()) record.comment.reset();
 }
 
-// Empties the record for the next one, keeping the capacity of its texts.
-void clearRecord(Sequence& record, const Alphabet& alphabet) {
-  record.alphabet = &alphabet;
-  record.length = 0;
-  record.codes.clear();
-  if (record.name) record.name->clear();
-  else record.name.emplace();
-  if (record.assignment) record.assignment->clear();
-  else record.assignment.emplace();
-  record.comment.reset();
-  record.features.reset();
-  record.assignmentKind = AssignmentKind::quality;
-  record.origin.reset();
-}
-
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
 }  // namespace
 
 bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, FastqContext& context) {
-  clearRecord(record, alphabet);
+  startRecord(record, alphabet, Carries::quality);
 
   // The header, after any blank lines.
   std::string& header = context.header;

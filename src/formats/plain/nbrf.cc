@@ -37,7 +37,7 @@ std::string_view typeByLetters(const Sequence& record) {
 }  // namespace
 
 bool readNbrf(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  startTextRecord(record, alphabet);
+  startRecord(record, alphabet, Carries::comment);
   if (in.skipUntil(kHeaderMark, Stop::consume) == EOF) return false;
 
   std::string header;

@@ -14,7 +14,7 @@ constexpr ByteSet kSequenceEnd("*");
 }  // namespace
 
 void readPir(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  startTextRecord(record, alphabet);
+  startRecord(record, alphabet, Carries::comment);
   auto appendTo = [](std::string& text) {
     return [&text](std::span<const char> s) { text.append(s.data(), s.size()); };
   };
