@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "core/text.h"
+
 namespace {
 
 constexpr bool endsRun(char c) { return c == '\r' || c == '\n'; }
-constexpr bool breaksWord(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Hands the name-as-one-word spelling of `name` to emit(data, n) in runs, at
 // most `most` characters; returns how many.
@@ -16,7 +17,7 @@ std::size_t spellNameWord(std::string_view name, std::size_t most, Emit emit) {
   const char* const end = p + name.size();
   while (p < end && written < most) {
     const char c = *p;
-    if (breaksWord(c)) {
+    if (isWhite(c)) {
       if (c != '\r') {
         emit("_", 1);
         ++written;
@@ -26,7 +27,7 @@ std::size_t spellNameWord(std::string_view name, std::size_t most, Emit emit) {
     }
     const char* const limit = p + std::min<std::size_t>(static_cast<std::size_t>(end - p), most - written);
     const char* stop = p + 1;
-    while (stop < limit && !breaksWord(*stop)) ++stop;
+    while (stop < limit && !isWhite(*stop)) ++stop;
     emit(p, static_cast<std::size_t>(stop - p));
     written += static_cast<std::size_t>(stop - p);
     p = stop;

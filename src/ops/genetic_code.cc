@@ -3,6 +3,8 @@
 #include <memory>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace {
 
 // The NCBI list as it is published: for the 64 codons in the order TTT, TTC,
@@ -138,7 +140,7 @@ std::uint8_t baseBits(unsigned char c) {
                    {'D', 13}, {'H', 11}, {'V', 7},  {'N', 15}};
     for (const auto& l : letters) {
       t[static_cast<unsigned char>(l.letter)] = l.bits;
-      t[static_cast<unsigned char>(l.letter + ('a' - 'A'))] = l.bits;
+      t[static_cast<unsigned char>(asciiLower(l.letter))] = l.bits;
     }
     return t;
   }();

@@ -1,17 +1,15 @@
 #include "ops/mismatch_search.h"
 
 #include <algorithm>
-#include <cctype>
 #include <type_traits>
 #include <vector>
 
+#include "core/text.h"
 #include "ops/iupac.h"
 
 bool isLetterPattern(const std::string& pattern) {
   if (pattern.empty()) return false;
-  return std::all_of(pattern.begin(), pattern.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  });
+  return std::all_of(pattern.begin(), pattern.end(), [](char c) { return isAsciiLetter(static_cast<unsigned char>(c)); });
 }
 
 MismatchMatcher mismatchMatcherForCodes(const std::string& pattern, std::uint32_t mismatches, LetterRule rule,

@@ -7,15 +7,13 @@
 #include <string_view>
 
 #include "core/diag.h"
+#include "core/text.h"
 #include "formats/annotated/features.h"
 #include "ops/feature_extract.h"
 
 namespace {
 
 constexpr std::string_view kTranslationStart = "/translation=\"";
-
-int upperCase(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-int lowerCase(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 // The code of every byte: its place among the alphabet's symbols, else the
 // place of its upper-case form, else of its lower-case form; -1 for none.
@@ -30,8 +28,8 @@ std::array<int, 256> codeTable(const Alphabet& alphabet) {
   std::array<int, 256> table;
   for (int c = 0; c < 256; ++c) {
     int code = place[c];
-    if (code < 0 && c != 0) code = place[upperCase(c)];
-    if (code < 0 && c != 0) code = place[lowerCase(c)];
+    if (code < 0 && c != 0) code = place[static_cast<unsigned char>(asciiUpper(static_cast<char>(c)))];
+    if (code < 0 && c != 0) code = place[static_cast<unsigned char>(asciiLower(static_cast<char>(c)))];
     table[c] = code;
   }
   return table;

@@ -28,8 +28,8 @@ LetterTable letterTable(const Alphabet& alphabet) {
   for (char symbol : alphabet.symbols) {
     unsigned char c = static_cast<unsigned char>(symbol);
     known[c] = true;
-    if (c >= 'A' && c <= 'Z') known[c - 'A' + 'a'] = true;
-    if (c >= 'a' && c <= 'z') known[c - 'a' + 'A'] = true;
+    known[static_cast<unsigned char>(asciiLower(symbol))] = true;
+    known[static_cast<unsigned char>(asciiUpper(symbol))] = true;
   }
   LetterTable table{};
   for (int c = 0; c < 256; ++c) table[c] = known[c] ? alphabet.lookup[c] : kUnknown;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/diag.h"
+#include "core/text.h"
 #include "formats/annotated/features.h"
 #include "formats/plain/fasta.h"
 
@@ -75,7 +76,7 @@ bool mustEscape(unsigned char c, Escape kind) {
   if (kind == Escape::seqid) {
     // Seqids keep only these characters literally.
     static constexpr std::string_view kPlain = ".:^*$@!+_?-|";
-    return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+    return !(isAsciiLetter(c) || isDigit(c) ||
              kPlain.find(static_cast<char>(c)) != std::string_view::npos);
   }
   if (c < 0x20 || c == 0x7f || c == '%') return true;
