@@ -43,6 +43,9 @@ class ByteSet {
     std::size_t i = 0;
 #if defined(__SSE2__)
     if (count_ >= 2 && count_ <= few_.size()) {
+      const std::size_t head = n < 16 ? n : 16;
+      for (; i < head; ++i)
+        if (has_[static_cast<unsigned char>(p[i])]) return i;
       const __m128i a = _mm_set1_epi8(static_cast<char>(few_[0]));
       const __m128i b = _mm_set1_epi8(static_cast<char>(few_[1]));
       const __m128i c = _mm_set1_epi8(static_cast<char>(few_[2]));

@@ -130,7 +130,7 @@ void writeWordWrapped(CharWriter& out, std::string_view text, std::string_view l
   flushLine();
 }
 
-std::size_t writeNameWord(CharWriter& out, std::string_view name, std::size_t most) {
+std::size_t writeNameWordByRuns(CharWriter& out, std::string_view name, std::size_t most) {
   return spellNameWord(name, most, [&](const char* data, std::size_t n) { out.write(data, n); });
 }
 

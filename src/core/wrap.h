@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/alphabet.h"
+#include "core/char_reader.h"
 #include "core/char_writer.h"
 
 /// Writes `length` characters, an LF before the first of every `width` (so
@@ -74,10 +75,20 @@ void writeHashComment(CharWriter& out, std::string_view comment, std::size_t wid
 /// `lead` without its trailing blanks.
 void writeWordWrapped(CharWriter& out, std::string_view text, std::string_view lead, std::size_t room);
 
+/// writeNameWord for any name: in runs between the bytes it changes.
+std::size_t writeNameWordByRuns(CharWriter& out, std::string_view name, std::size_t most);
 /// Writes `name` as one word: carriage returns are left out and blanks, TABs
 /// and LFs written as '_'; at most `most` characters. Returns how many were
 /// written.
-std::size_t writeNameWord(CharWriter& out, std::string_view name, std::size_t most = std::string_view::npos);
+inline std::size_t writeNameWord(CharWriter& out, std::string_view name, std::size_t most = std::string_view::npos) {
+  // Most names fit and hold no blank, TAB, CR or LF: one copy, without a call.
+  static constexpr ByteSet kWhite(" \t\r\n");
+  if (name.size() <= most && kWhite.find(name.data(), name.size()) == name.size()) {
+    out.write(name.data(), name.size());
+    return name.size();
+  }
+  return writeNameWordByRuns(out, name, most);
+}
 /// The same word, appended to a string.
 void appendNameWord(std::string& to, std::string_view name);
 

@@ -165,6 +165,10 @@ TEST(Wrap, NameWord) {
       {"a CR does not count", "a\rbcd", 2, "ab"},
       {"most 0", "abc", 0, ""},
       {"bytes above 127 as they are", "\xc3\xa9 x", kAll, "\xc3\xa9_x"},
+      {"a plain name exactly the most", "abc", 3, "abc"},
+      {"a plain name past 16 bytes as it is", "read0000001_lane2_tile1102", kAll, "read0000001_lane2_tile1102"},
+      {"a blank past 16 bytes", "read0000001lane2 tile1102", kAll, "read0000001lane2_tile1102"},
+      {"a CR past 16 bytes", "read0000001lane2tile1102\r", kAll, "read0000001lane2tile1102"},
   };
   for (const auto& c : cases) {
     CharWriter out;

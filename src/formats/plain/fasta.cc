@@ -105,22 +105,17 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
 
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they
   // are skipped, so only a header of '>' and blanks has an empty name.
-  int c;
-  while (isBlank(c = in.get())) {
-  }
-  in.unget(c);
+  skipBlanks(in);
 
   // The name runs to the first layout byte (blank, TAB, CR, LF), which is
   // consumed.
   std::string& name = *record.name;
-  c = in.scanUntil(kNameEnd, Stop::consume, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
+  int c = in.scanUntil(kNameEnd, Stop::consume, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
 
   // A name that ends its line has no comment: the next line is sequence. The
   // comment is the rest of the header line, every CR dropped.
   if (c != EOF && c != '\n') {
-    while (isBlank(c = in.get())) {
-    }
-    in.unget(c);
+    skipBlanks(in);
     appendLineWithoutCr(in, *record.comment);
   }
 

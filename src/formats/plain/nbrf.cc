@@ -15,8 +15,7 @@ constexpr ByteSet kRecordEnd("*>");
 // DNA, RNA or protein by the letters themselves, for alphabets that say nothing.
 std::string_view typeByLetters(const Sequence& record) {
   const Alphabet& alphabet = *record.alphabet;
-  std::uint32_t length = record.length;
-  if (length > record.codes.size()) length = static_cast<std::uint32_t>(record.codes.size());
+  const std::uint32_t length = spelledLength(record);
   bool sawT = false, sawU = false, sawLetter = false;
   for (std::uint32_t k = 0; k < length; ++k) {
     char c = asciiUpper(alphabet.symbolOf(record.codes[k]));

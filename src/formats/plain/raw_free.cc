@@ -30,14 +30,6 @@ ByteTable freePositions(const Alphabet& alphabet) {
   return accept;
 }
 
-// Consumes blanks, TABs and line ends up to the next other character.
-void skipLayout(CharReader& in) {
-  int c;
-  while (isWhite(c = in.get())) {
-  }
-  in.unget(c);
-}
-
 // Appends the codes of the bytes of `text` that `accept` marks. A line of
 // positions only (the common case) is converted whole; only one that holds
 // other bytes is converted byte by byte.
@@ -80,7 +72,7 @@ void readFreeRecord(Sequence& record, const Alphabet& alphabet, const ByteTable&
     in.unget(c);
     if (c == '\n' || c == EOF) break;
   }
-  skipLayout(in);
+  skipWhite(in);
   record.codes.append(scratch.data(), scratch.size());
   record.length = static_cast<std::uint32_t>(record.codes.size());
 }
@@ -140,8 +132,7 @@ void readFree(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
 }
 
 void writeRaw(const Sequence& record, CharWriter& out) {
-  std::uint32_t length = record.alphabet == nullptr ? 0 : record.length;
-  if (length > record.codes.size()) length = static_cast<std::uint32_t>(record.codes.size());
+  const std::uint32_t length = spelledLength(record);
   for (std::size_t k = 0; k < length;) {
     std::size_t n = std::min<std::size_t>(length - k, CharWriter::kRoom);
     spellCodes(*record.alphabet, record.codes.data() + k, n, out.room(n));
