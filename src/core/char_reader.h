@@ -30,8 +30,9 @@ class ByteSet {
   }
   constexpr bool contains(unsigned char c) const { return has_[c]; }
   /// Index of the first byte of the set in p[0, n), or n when there is none.
-  /// One byte is found with memchr, two to four 16 bytes at a time, more
-  /// through a table.
+  /// One byte is found with memchr; two to four through a table for the
+  /// first 16 bytes (most scans for them, a name or a field, end there), then
+  /// 16 bytes at a time; more through a table.
   std::size_t find(const char* p, std::size_t n) const {
     if (count_ == 1) {
       // A scan often stops at once (the '>' that ends one record's text
