@@ -5,23 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
 #include "formats/annotated/features.h"
 #include "formats/annotated/test_support.h"
 
 namespace {
 
-struct Read {
-  SequenceSet set;
-  std::string errors;
-};
-
-Read read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &featureKeys("gb")) {
-  Read result;
-  CharReader in = CharReader::fromString(text);
-  testing::internal::CaptureStderr();
-  readGenbank(result.set, alphabet, keys, in);
-  result.errors = testing::internal::GetCapturedStderr();
-  return result;
+AnnotatedRead read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &featureKeys("gb")) {
+  return readAnnotated(readGenbank, text, alphabet, keys);
 }
 
 // A record with the given ACCESSION text, feature lines and ORIGIN lines.
@@ -77,7 +68,7 @@ TEST(ReadGenbank, Records) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Read r = read(c.in, ascii);
+    AnnotatedRead r = read(c.in, ascii);
     ASSERT_EQ(r.set.sequences.size(), c.names.size());
     for (std::size_t i = 0; i < c.names.size(); ++i) {
       const Sequence& s = r.set.sequences[i];
@@ -120,7 +111,7 @@ TEST(ReadGenbank, FeatureTables) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Read r = read(record("A", c.features, " 1 acgtacgtac\n"), ascii);
+    AnnotatedRead r = read(record("A", c.features, " 1 acgtacgtac\n"), ascii);
     ASSERT_EQ(r.set.sequences.size(), 1u);
     EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
     EXPECT_EQ(symbolsOf(r.set.sequences[0]), "acgtacgtac");
@@ -159,7 +150,7 @@ TEST(ReadGenbank, Warnings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Read r = read(record("A", c.features, ""), ascii);
+    AnnotatedRead r = read(record("A", c.features, ""), ascii);
     ASSERT_EQ(r.set.sequences.size(), 1u);
     EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
     EXPECT_EQ(r.errors, c.errors);
@@ -168,7 +159,7 @@ TEST(ReadGenbank, Warnings) {
 
 TEST(ReadGenbank, RecordWithoutAnyNameWarnsOnce) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Read r = read("FEATURES             Location/Qualifiers\n     gene            1\nORIGIN\n 1 ac\n//\n"
+  AnnotatedRead r = read("FEATURES             Location/Qualifiers\n     gene            1\nORIGIN\n 1 ac\n//\n"
                 "ACCESSION   B\nORIGIN\n 1 g\n//\n",
                 ascii);
   ASSERT_EQ(r.set.sequences.size(), 2u);
@@ -185,15 +176,8 @@ TEST(ReadGenbank, RecordEndsAcrossBufferRefills) {
   std::string text;
   for (int i = 0; i < 20000; ++i)
     text += "LOCUS       R" + std::to_string(i) + "  4 bp\nORIGIN\n        1 acgt\n";
-  FILE* file = tmpfile();
-  ASSERT_NE(file, nullptr);
-  fwrite(text.data(), 1, text.size(), file);
-  fflush(file);
-  rewind(file);
-  CharReader in(fileno(file));
   SequenceSet set;
-  readGenbank(set, ascii, &featureKeys("gb"), in);
-  fclose(file);
+  ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) { readGenbank(set, ascii, &featureKeys("gb"), in); }));
   ASSERT_EQ(set.sequences.size(), 20000u);
   for (int i = 0; i < 20000; ++i) {
     ASSERT_EQ(set.sequences[i].name, "R" + std::to_string(i));
@@ -203,7 +187,7 @@ TEST(ReadGenbank, RecordEndsAcrossBufferRefills) {
 
 TEST(ReadGenbank, WithoutKeyTableNoFeatureList) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Read r = read(record("A", "     gene            1\n", " 1 ac\n"), ascii, nullptr);
+  AnnotatedRead r = read(record("A", "     gene            1\n", " 1 ac\n"), ascii, nullptr);
   ASSERT_EQ(r.set.sequences.size(), 1u);
   EXPECT_FALSE(r.set.sequences[0].features);
   EXPECT_EQ(symbolsOf(r.set.sequences[0]), "ac");
@@ -211,7 +195,7 @@ TEST(ReadGenbank, WithoutKeyTableNoFeatureList) {
 
 TEST(ReadGenbank, LettersTakeTheAlphabetsCodes) {
   const Alphabet dna1 = alphabetNamed("dna1");
-  Read r = read(record("A", "", " 1 AcgTn\n"), dna1);
+  AnnotatedRead r = read(record("A", "", " 1 AcgTn\n"), dna1);
   ASSERT_EQ(r.set.sequences.size(), 1u);
   EXPECT_EQ(symbolsOf(r.set.sequences[0]), "ACGTG");  // n is not in dna1: code 0, silently
   EXPECT_EQ(r.set.sequences[0].codes.back(), 0);
@@ -245,15 +229,8 @@ TEST(ReadGenbank, LongSequenceLinesAcrossBufferRefills) {
     text.push_back('\n');
   }
   text += "//\n";
-  FILE* file = tmpfile();
-  ASSERT_NE(file, nullptr);
-  fwrite(text.data(), 1, text.size(), file);
-  fflush(file);
-  rewind(file);
-  CharReader in(fileno(file));
   SequenceSet set;
-  readGenbank(set, ascii, &featureKeys("gb"), in);
-  fclose(file);
+  ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) { readGenbank(set, ascii, &featureKeys("gb"), in); }));
   ASSERT_EQ(set.sequences.size(), 1u);
   EXPECT_EQ(set.sequences[0].length, letters.size());
   EXPECT_TRUE(symbolsOf(set.sequences[0]) == letters);

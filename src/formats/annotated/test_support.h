@@ -2,10 +2,16 @@
 // annotated formats (included by _test.cc files only).
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/alphabet.h"
+#include "core/char_reader.h"
 #include "core/sequence.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/features.h"
@@ -27,6 +33,36 @@ inline const FeatureKeyTable& featureKeys(std::string_view vocabulary) {
     return t;
   }();
   return gb;
+}
+
+/// What a reader of GenBank or EMBL text made of it: the records, and the
+/// warnings it wrote to standard error.
+struct AnnotatedRead {
+  SequenceSet set;
+  std::string errors;
+};
+
+/// Reads all of `text` with `reader` (readGenbank or readEmbl); with no key
+/// table the records get no feature list.
+inline AnnotatedRead readAnnotated(void (*reader)(SequenceSet&, const Alphabet&, const FeatureKeyTable*, CharReader&),
+                                   std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys) {
+  AnnotatedRead result;
+  CharReader in = CharReader::fromString(text);
+  testing::internal::CaptureStderr();
+  reader(result.set, alphabet, keys, in);
+  result.errors = testing::internal::GetCapturedStderr();
+  return result;
+}
+
+/// A feature of `keys` named `key` (key 0 when the table lacks it) at the segments of `location`, as the readers scan it.
+inline Feature makeFeature(const FeatureKeyTable& keys, std::string_view key, std::string_view location,
+                           std::optional<std::string> qualifiers = std::nullopt) {
+  Feature f;
+  f.keyTable = &keys;
+  f.key = findFeatureKey(keys, key);
+  scanLocation(location, f);
+  f.qualifiers = std::move(qualifiers);
+  return f;
 }
 
 /// A feature as one line: key, strand ('+' or '-', then " mixed" for a
