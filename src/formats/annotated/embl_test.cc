@@ -58,17 +58,8 @@ TEST(ReadEmbl, Records) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     AnnotatedRead r = read(c.in, ascii);
-    ASSERT_EQ(r.set.sequences.size(), c.names.size());
-    for (std::size_t i = 0; i < c.names.size(); ++i) {
-      const Sequence& s = r.set.sequences[i];
-      EXPECT_EQ(s.name, c.names[i]);
-      EXPECT_EQ(symbolsOf(s), c.letters[i]);
-      EXPECT_EQ(s.length, c.letters[i].size());
-      ASSERT_TRUE(s.features);
-      EXPECT_TRUE(s.features->items.empty());
-      EXPECT_FALSE(s.assignment);
-      EXPECT_FALSE(s.comment);
-    }
+    expectAnnotatedRecords(r.set, c.names, c.letters, ascii);
+    for (const Sequence& s : r.set.sequences) EXPECT_TRUE(describe(s).empty());  // no FT lines
     EXPECT_EQ(r.errors, c.errors);
   }
 }

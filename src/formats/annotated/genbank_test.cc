@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,28 +70,36 @@ TEST(ReadGenbank, Records) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     AnnotatedRead r = read(c.in, ascii);
-    ASSERT_EQ(r.set.sequences.size(), c.names.size());
-    for (std::size_t i = 0; i < c.names.size(); ++i) {
-      const Sequence& s = r.set.sequences[i];
-      EXPECT_EQ(s.name, c.names[i]);
-      EXPECT_EQ(symbolsOf(s), c.letters[i]);
-      EXPECT_EQ(s.length, c.letters[i].size());
-      EXPECT_EQ(s.alphabet, &ascii);
-      EXPECT_FALSE(s.assignment);
-      EXPECT_FALSE(s.comment);
-      EXPECT_TRUE(s.features);
-    }
+    expectAnnotatedRecords(r.set, c.names, c.letters, ascii);
+  }
+}
+
+// The feature lines of one record, the features read from them and the
+// warnings (none unless given).
+struct FeatureCase {
+  const char* what;
+  std::string features;
+  std::vector<std::string> expected;
+  std::string errors = "";
+};
+
+// Reads each case's feature lines as the record "A" with the given ORIGIN
+// lines, spelling `letters`.
+void expectFeatures(std::span<const FeatureCase> cases, std::string_view origin, std::string_view letters) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  for (const FeatureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnnotatedRead r = read(record("A", c.features, origin), ascii);
+    ASSERT_EQ(r.set.sequences.size(), 1u);
+    EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
+    EXPECT_EQ(symbolsOf(r.set.sequences[0]), letters);
+    EXPECT_EQ(r.errors, c.errors);
   }
 }
 
 TEST(ReadGenbank, FeatureTables) {
-  const Alphabet ascii = alphabetNamed("ascii");
   const std::string q(21, ' ');
-  const struct {
-    const char* what;
-    std::string features;
-    std::vector<std::string> expected;
-  } cases[] = {
+  const FeatureCase cases[] = {
       {"key, location, qualifiers",
        "     source          1..10\n" + q + "/organism=\"x\"\n     CDS             join(2..4,6..8)\n" + q +
            "/gene=\"a\"\n" + q + "/translation=\"MK\n" + q + "LV\"\n",
@@ -109,25 +118,12 @@ TEST(ReadGenbank, FeatureTables) {
       {"key field of 16 characters", "     repeat_region   5..6\n", {"repeat_region + 4-5 []"}},
       {"CR LF lines", "     gene            1..2\r\n" + q + "/gene=\"a\"\r\n", {"gene + 0-1 [/gene=\"a\"\r]"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    AnnotatedRead r = read(record("A", c.features, " 1 acgtacgtac\n"), ascii);
-    ASSERT_EQ(r.set.sequences.size(), 1u);
-    EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
-    EXPECT_EQ(symbolsOf(r.set.sequences[0]), "acgtacgtac");
-    EXPECT_EQ(r.errors, "");
-  }
+  expectFeatures(cases, " 1 acgtacgtac\n", "acgtacgtac");
 }
 
 TEST(ReadGenbank, Warnings) {
-  const Alphabet ascii = alphabetNamed("ascii");
   const std::string q(21, ' ');
-  const struct {
-    const char* what;
-    std::string features;
-    std::vector<std::string> expected;
-    const char* errors;
-  } cases[] = {
+  const FeatureCase cases[] = {
       {"unknown key", "     cds             1..3\n     my feature      4\n",
        {"misc_feature + 0-2 []", "misc_feature + 3-3 []"},
        "readGenbank warning: Unknown feature type 'cds' replaced with 'misc_feature'.\n"
@@ -148,13 +144,7 @@ TEST(ReadGenbank, Warnings) {
        "readGenbank warning: Feature 'CDS' has segments in entry J01; they are left out.\n"
        "readGenbank warning: No location in feature 'CDS'.\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    AnnotatedRead r = read(record("A", c.features, ""), ascii);
-    ASSERT_EQ(r.set.sequences.size(), 1u);
-    EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
-    EXPECT_EQ(r.errors, c.errors);
-  }
+  expectFeatures(cases, "", "");
 }
 
 TEST(ReadGenbank, RecordWithoutAnyNameWarnsOnce) {

@@ -54,6 +54,24 @@ inline AnnotatedRead readAnnotated(void (*reader)(SequenceSet&, const Alphabet&,
   return result;
 }
 
+/// Checks that `set` holds one record per name, named so and spelling the
+/// letters at the same place, each of `alphabet`, with a feature list and
+/// neither assignment nor comment, as the GenBank and EMBL readers make them.
+inline void expectAnnotatedRecords(const SequenceSet& set, const std::vector<std::string>& names,
+                                   const std::vector<std::string>& letters, const Alphabet& alphabet) {
+  ASSERT_EQ(set.sequences.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Sequence& s = set.sequences[i];
+    EXPECT_EQ(s.name, names[i]);
+    EXPECT_EQ(symbolsOf(s), letters[i]);
+    EXPECT_EQ(s.length, letters[i].size());
+    EXPECT_EQ(s.alphabet, &alphabet);
+    EXPECT_FALSE(s.assignment);
+    EXPECT_FALSE(s.comment);
+    EXPECT_TRUE(s.features);
+  }
+}
+
 /// A feature of `keys` named `key` (key 0 when the table lacks it) at the segments of `location`, as the readers scan it.
 inline Feature makeFeature(const FeatureKeyTable& keys, std::string_view key, std::string_view location,
                            std::optional<std::string> qualifiers = std::nullopt) {
