@@ -1,5 +1,8 @@
-// Building and reading records in unit tests (included by _test.cc files only).
+// Building and reading records in unit tests, and compressed input for them
+// (included by _test.cc files only).
 #pragma once
+
+#include <isa-l/igzip_lib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -51,4 +54,22 @@ SequenceSet readText(void (*reader)(SequenceSet&, const Alphabet&, CharReader&, 
   CharReader in = CharReader::fromString(text);
   reader(set, alphabet, in, extra...);
   return set;
+}
+
+/// `text` as one gzip member, made by the library the reader decodes with;
+/// empty when it could not be compressed.
+inline std::string gzipped(const std::string& text) {
+  std::string out(text.size() + text.size() / 2 + 1024, '\0');
+  isal_zstream s;
+  isal_deflate_init(&s);
+  s.gzip_flag = IGZIP_GZIP;
+  s.end_of_stream = 1;
+  s.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(text.data()));
+  s.avail_in = static_cast<std::uint32_t>(text.size());
+  s.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+  s.avail_out = static_cast<std::uint32_t>(out.size());
+  while (s.internal_state.state != ZSTATE_END)
+    if (isal_deflate(&s) != COMP_OK) return {};
+  out.resize(s.total_out);
+  return out;
 }
