@@ -2,6 +2,7 @@
 // (included by _test.cc files only).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <isa-l/igzip_lib.h>
 
 #include <cstdint>
@@ -28,6 +29,34 @@ inline Sequence makeRecord(const Alphabet& alphabet, std::optional<std::string> 
   s.assignment = std::move(assignment);
   s.comment = std::move(comment);
   return s;
+}
+
+/// What a reader test expects of one record: its name, the symbols its codes
+/// spell, and its assignment line and comment (none where not given).
+struct ExpectedRecord {
+  std::string name;
+  std::string symbols;
+  std::optional<std::string> assignment;
+  std::optional<std::string> comment;
+};
+
+/// Checks that `set` holds exactly `records`, in order, each of `alphabet`,
+/// with as many codes as its length and no feature list.
+inline void expectRecords(const SequenceSet& set, const std::vector<ExpectedRecord>& records,
+                          const Alphabet& alphabet) {
+  ASSERT_EQ(set.sequences.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    const Sequence& s = set.sequences[i];
+    EXPECT_EQ(s.name, records[i].name);
+    EXPECT_EQ(symbolsOf(s), records[i].symbols);
+    EXPECT_EQ(s.length, records[i].symbols.size());
+    EXPECT_EQ(s.codes.size(), s.length);
+    EXPECT_EQ(s.assignment, records[i].assignment);
+    EXPECT_EQ(s.comment, records[i].comment);
+    EXPECT_EQ(s.alphabet, &alphabet);
+    EXPECT_FALSE(s.features);
+  }
 }
 
 /// Calls read(CharReader&) with a reader of `text` from a temporary file, which

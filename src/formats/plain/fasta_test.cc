@@ -9,6 +9,7 @@
 
 namespace {
 
+// A record in the order of its FASTA text; FASTA records have no assignment.
 struct Expected {
   std::string name;
   std::string comment;
@@ -49,19 +50,9 @@ TEST(ReadFasta, HeadersAndSequenceText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    SequenceSet set = read(dna2, c.in);
-    ASSERT_EQ(set.sequences.size(), c.records.size());
-    for (std::size_t i = 0; i < c.records.size(); ++i) {
-      const Sequence& s = set.sequences[i];
-      EXPECT_EQ(s.name, c.records[i].name);
-      EXPECT_EQ(s.comment, c.records[i].comment);
-      EXPECT_EQ(symbolsOf(s), c.records[i].symbols);
-      EXPECT_EQ(s.length, c.records[i].symbols.size());
-      EXPECT_EQ(s.codes.size(), s.length);
-      EXPECT_EQ(s.alphabet, &dna2);
-      EXPECT_FALSE(s.assignment);
-      EXPECT_FALSE(s.features);
-    }
+    std::vector<ExpectedRecord> records;
+    for (const Expected& r : c.records) records.push_back({r.name, r.symbols, std::nullopt, r.comment});
+    expectRecords(read(dna2, c.in), records, dna2);
   }
 }
 

@@ -10,6 +10,7 @@
 
 namespace {
 
+// A record as PIR text holds it; PIR records have no assignment.
 struct Expected {
   std::string name;
   std::string symbols;
@@ -41,18 +42,9 @@ TEST(ReadPir, RecordsSequencesAndComments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    SequenceSet set = read(protein, c.in);
-    ASSERT_EQ(set.sequences.size(), c.records.size());
-    for (std::size_t i = 0; i < c.records.size(); ++i) {
-      const Sequence& s = set.sequences[i];
-      EXPECT_EQ(s.name, c.records[i].name);
-      EXPECT_EQ(symbolsOf(s), c.records[i].symbols);
-      EXPECT_EQ(s.length, s.codes.size());
-      EXPECT_EQ(s.comment, c.records[i].comment);
-      EXPECT_EQ(s.alphabet, &protein);
-      EXPECT_FALSE(s.assignment);
-      EXPECT_FALSE(s.features);
-    }
+    std::vector<ExpectedRecord> records;
+    for (const Expected& r : c.records) records.push_back({r.name, r.symbols, std::nullopt, r.comment});
+    expectRecords(read(protein, c.in), records, protein);
   }
 }
 
