@@ -61,12 +61,15 @@ inline void expectRecords(const SequenceSet& set, const std::vector<ExpectedReco
 
 /// Calls read(CharReader&) with a reader of `text` from a temporary file, which
 /// is read 128 KiB at a time: the buffer seams a string read whole never has.
-/// False when no temporary file could be made.
+/// False when no temporary file could be made or written.
 template <class Read>
 bool readThroughFile(std::string_view text, Read&& read) {
   std::FILE* file = std::tmpfile();
   if (file == nullptr) return false;
-  std::fwrite(text.data(), 1, text.size(), file);
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+    std::fclose(file);
+    return false;
+  }
   std::rewind(file);
   CharReader in(fileno(file));
   read(in);

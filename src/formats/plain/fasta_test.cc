@@ -116,26 +116,17 @@ TEST(ReadFasta, ASecondReadingAtTheEndAddsNothing) {
   EXPECT_EQ(set.sequences.size(), 1u);
 }
 
-Sequence record(const Alphabet& alphabet, std::optional<std::string> name,
-                std::optional<std::string> comment, std::string_view symbols) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  s.comment = std::move(comment);
-  for (char c : symbols) s.codes.push_back(alphabet.lookup[static_cast<unsigned char>(c)]);
-  s.length = static_cast<std::uint32_t>(s.codes.size());
-  return s;
+// A record with its fields in the order of its FASTA text.
+Sequence record(const Alphabet& alphabet, std::optional<std::string> name, std::optional<std::string> comment,
+                std::string_view symbols) {
+  return makeRecord(alphabet, std::move(name), symbols, std::nullopt, std::move(comment));
 }
 
 TEST(WriteFasta, LinesWiderThanTheWriterBuffer) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Sequence s;
-  s.alphabet = &ascii;
-  s.name = "w";
   std::string text;
   for (int i = 0; i < 25000; ++i) text.push_back("ACGT"[i % 4]);
-  for (char c : text) s.codes.push_back(ascii.lookup[static_cast<unsigned char>(c)]);
-  s.length = static_cast<std::uint32_t>(text.size());
+  const Sequence s = makeRecord(ascii, "w", text);
   CharWriter out;
   writeFasta(s, out, 10000);
   EXPECT_EQ(out.text(), ">w\n" + text.substr(0, 10000) + "\n" + text.substr(10000, 10000) + "\n" +
