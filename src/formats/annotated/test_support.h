@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,4 +117,17 @@ inline const FeatureKeyTable& fewFeatureKeys() {
     return t;
   }();
   return table;
+}
+
+/// A feature of fewFeatureKeys(): key number, strand and segments as they are
+/// stored.
+inline Feature fewKeysFeature(std::uint32_t key, std::uint16_t strand, std::vector<Segment> segments,
+                              std::optional<std::string> qualifiers) {
+  Feature f;
+  f.keyTable = &fewFeatureKeys();
+  f.key = key;
+  f.strand = strand;
+  f.segments = std::move(segments);
+  f.qualifiers = std::move(qualifiers);
+  return f;
 }
