@@ -38,9 +38,7 @@ TEST(WriteAnnotation, Lines) {
 }
 
 TEST(WriteAnnotation, LongKeyWidensTheField) {
-  FeatureKeyTable table;
-  table.names = {"a_key_of_twenty_chars"};
-  table.paints.resize(1);
+  const FeatureKeyTable table = keyTableOf({"a_key_of_twenty_chars"});
   Feature f;
   f.keyTable = &table;
   f.segments = {{0, 0}};

@@ -107,15 +107,18 @@ inline std::vector<std::string> describe(const Sequence& record) {
   return record.features ? describe(*record.features) : std::vector<std::string>{};
 }
 
+/// A key table of just these names, in order, none of which paints.
+inline FeatureKeyTable keyTableOf(std::vector<std::string> names) {
+  FeatureKeyTable t;
+  t.names = std::move(names);
+  t.paints.resize(t.names.size());
+  return t;
+}
+
 /// Three keys, for the tests of operations that only tell a CDS from other
 /// features: 0 "misc_feature", 1 "CDS", 2 "gene".
 inline const FeatureKeyTable& fewFeatureKeys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    t.names = {"misc_feature", "CDS", "gene"};
-    t.paints.resize(t.names.size());
-    return t;
-  }();
+  static const FeatureKeyTable table = keyTableOf({"misc_feature", "CDS", "gene"});
   return table;
 }
 
