@@ -59,6 +59,15 @@ inline void expectRecords(const SequenceSet& set, const std::vector<ExpectedReco
   }
 }
 
+/// Each record of `set` as name=symbols ("<none>" for no name), then
+/// "/assignment" where it has one: the pieces an extraction made, one line each.
+inline std::vector<std::string> pieces(const SequenceSet& set) {
+  std::vector<std::string> out;
+  for (const Sequence& s : set.sequences)
+    out.push_back(s.name.value_or("<none>") + "=" + symbolsOf(s) + (s.assignment ? "/" + *s.assignment : ""));
+  return out;
+}
+
 /// Calls read(CharReader&) with a reader of `text` from a temporary file, which
 /// is read 128 KiB at a time: the buffer seams a string read whole never has.
 /// False when no temporary file could be made or written.
