@@ -292,11 +292,7 @@ Feature feature(const char* key, std::uint16_t strand, std::vector<Segment> segm
 
 Sequence piece(const char* name, const char* letters, std::vector<Feature> features) {
   static const Alphabet ascii = alphabetNamed("ascii");
-  Sequence s;
-  s.name = name;
-  s.alphabet = &ascii;
-  for (const char* p = letters; *p != '\0'; ++p) s.codes.push_back(ascii.lookup[static_cast<unsigned char>(*p)]);
-  s.length = static_cast<std::uint32_t>(s.codes.size());
+  Sequence s = makeRecord(ascii, name, letters);
   if (!features.empty()) s.features.emplace().items = std::move(features);
   return s;
 }
