@@ -2,7 +2,6 @@
 
 #include <bzlib.h>
 #include <gtest/gtest.h>
-#include <isa-l/igzip_lib.h>
 #include <lzma.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -12,25 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
 using namespace std::string_literals;
-
-std::string gzipped(const std::string& text) {
-  std::string out(text.size() + text.size() / 2 + 1024, '\0');
-  isal_zstream s;
-  isal_deflate_init(&s);
-  s.gzip_flag = IGZIP_GZIP;
-  s.end_of_stream = 1;
-  s.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(text.data()));
-  s.avail_in = static_cast<std::uint32_t>(text.size());
-  s.next_out = reinterpret_cast<std::uint8_t*>(out.data());
-  s.avail_out = static_cast<std::uint32_t>(out.size());
-  while (s.internal_state.state != ZSTATE_END)
-    if (isal_deflate(&s) != COMP_OK) return {};
-  out.resize(s.total_out);
-  return out;
-}
 
 std::string bzipped(const std::string& text) {
   std::string out(text.size() + text.size() / 2 + 1024, '\0');

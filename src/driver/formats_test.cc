@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
 #include "driver/options.h"
 #include "driver/output.h"
 #include "fuzz_entry.h"
@@ -172,11 +173,7 @@ TEST(FormatTable, FoundInAnyCaseAsTheTableSpellsIt) {
 // A format that needs the whole result writes nothing before its finish.
 TEST(FormatTable, WholeResultWritersWaitForFinish) {
   static const Alphabet alphabet = alphabetNamed("dna2");
-  Sequence piece;
-  piece.name = "r";
-  piece.alphabet = &alphabet;
-  for (char symbol : std::string_view("ACGTAC")) piece.codes.push_back(alphabet.lookup[static_cast<unsigned char>(symbol)]);
-  piece.length = 6;
+  const Sequence piece = makeRecord(alphabet, "r", "ACGTAC");
   for (const FormatEntry& format : formatTable()) {
     if (format.writer == nullptr) continue;
     CharWriter out;

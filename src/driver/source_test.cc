@@ -1,7 +1,6 @@
 #include "driver/source.h"
 
 #include <gtest/gtest.h>
-#include <isa-l/igzip_lib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,23 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "core/test_support.h"
 
-std::string gzipped(const std::string& text) {
-  std::string out(text.size() + 1024, '\0');
-  isal_zstream s;
-  isal_deflate_init(&s);
-  s.gzip_flag = IGZIP_GZIP;
-  s.end_of_stream = 1;
-  s.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(text.data()));
-  s.avail_in = static_cast<std::uint32_t>(text.size());
-  s.next_out = reinterpret_cast<std::uint8_t*>(out.data());
-  s.avail_out = static_cast<std::uint32_t>(out.size());
-  while (s.internal_state.state != ZSTATE_END)
-    if (isal_deflate(&s) != COMP_OK) return {};
-  out.resize(s.total_out);
-  return out;
-}
+namespace {
 
 // A scratch folder, removed with what it holds.
 struct Folder {

@@ -11,15 +11,6 @@
 
 namespace {
 
-
-// name=symbols/assignment for every piece.
-std::vector<std::string> pieces(const SequenceSet& set) {
-  std::vector<std::string> out;
-  for (const Sequence& s : set.sequences)
-    out.push_back(s.name.value_or("<none>") + "=" + symbolsOf(s) + "/" + s.assignment.value_or("<none>"));
-  return out;
-}
-
 TEST(ExtractAssignmentMatches, FlanksNamesAndStops) {
   const Alphabet rna2 = alphabetNamed("rna2");
   const struct {

@@ -12,13 +12,7 @@
 namespace {
 
 Feature cds(std::uint16_t strand, std::vector<Segment> segments) {
-  Feature f;
-  f.keyTable = &fewFeatureKeys();
-  f.key = 1;
-  f.strand = strand;
-  f.segments = std::move(segments);
-  f.qualifiers = "/gene=\"x\"";
-  return f;
+  return fewKeysFeature(1, strand, std::move(segments), "/gene=\"x\"");  // 1: CDS
 }
 
 std::string reverseComplemented(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string_view>
 
 namespace {
@@ -12,15 +13,30 @@ std::uint16_t codon(std::string_view text) {
                     baseBits(static_cast<unsigned char>(text[2])));
 }
 
+// How one code reads one codon: the residue, and whether it starts or stops.
+struct CodonReading {
+  const char* what;
+  unsigned table;
+  const char* codon;
+  char residue;
+  bool start;
+  bool stop;
+};
+
+void expectReadings(std::span<const CodonReading> cases) {
+  for (const CodonReading& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GeneticCode* code = geneticCode(c.table);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->id, c.table);
+    EXPECT_EQ(code->residue(codon(c.codon)), c.residue);
+    EXPECT_EQ(code->isStart(codon(c.codon)), c.start);
+    EXPECT_EQ(code->isStop(codon(c.codon)), c.stop);
+  }
+}
+
 TEST(GeneticCode, CodonsThatSetTheCodesApart) {
-  const struct {
-    const char* what;
-    unsigned table;
-    const char* codon;
-    char residue;
-    bool start;
-    bool stop;
-  } cases[] = {
+  const CodonReading cases[] = {
       {"standard stop", 1, "TGA", '*', false, true},
       {"standard start", 1, "ATG", 'M', true, false},
       {"standard alternative start reads L inside", 1, "TTG", 'L', true, false},
@@ -41,26 +57,11 @@ TEST(GeneticCode, CodonsThatSetTheCodesApart) {
       {"Balanophoraceae TAG is W", 32, "TAG", 'W', false, false},
       {"Cephalodiscidae TAA is Y", 33, "TAA", 'Y', false, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const GeneticCode* code = geneticCode(c.table);
-    ASSERT_NE(code, nullptr);
-    EXPECT_EQ(code->id, c.table);
-    EXPECT_EQ(code->residue(codon(c.codon)), c.residue);
-    EXPECT_EQ(code->isStart(codon(c.codon)), c.start);
-    EXPECT_EQ(code->isStop(codon(c.codon)), c.stop);
-  }
+  expectReadings(cases);
 }
 
 TEST(GeneticCode, AmbiguousCodonsAgreeOrGiveX) {
-  const struct {
-    const char* what;
-    unsigned table;
-    const char* codon;
-    char residue;
-    bool start;
-    bool stop;
-  } cases[] = {
+  const CodonReading cases[] = {
       {"third position free", 1, "GCN", 'A', false, false},
       {"lower case", 1, "gcn", 'A', false, false},
       {"U reads as T", 1, "UUU", 'F', false, false},
@@ -76,14 +77,7 @@ TEST(GeneticCode, AmbiguousCodonsAgreeOrGiveX) {
       {"a gap is no base", 1, "A-G", 'X', false, false},
       {"a digit is no base", 1, "AT1", 'X', false, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const GeneticCode* code = geneticCode(c.table);
-    ASSERT_NE(code, nullptr);
-    EXPECT_EQ(code->residue(codon(c.codon)), c.residue);
-    EXPECT_EQ(code->isStart(codon(c.codon)), c.start);
-    EXPECT_EQ(code->isStop(codon(c.codon)), c.stop);
-  }
+  expectReadings(cases);
 }
 
 TEST(GeneticCode, OnlyTheNumbersOfTheList) {

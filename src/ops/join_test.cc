@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
+
 namespace {
 
 // A piece whose symbols spell out positions: letters of the ascii alphabet.
 Sequence piece(const Alphabet& alphabet, std::string_view text, std::vector<Segment> segments,
                bool withAssignment = true) {
-  Sequence s;
-  s.name = "s_CDS_6-40";
-  s.alphabet = &alphabet;
-  for (unsigned char c : text) s.codes.push_back(alphabet.lookup[c]);
-  s.length = static_cast<std::uint32_t>(text.size());
+  Sequence s = makeRecord(alphabet, "s_CDS_6-40", text);
   if (withAssignment) s.assignment = std::string(text);
   Feature f;
   f.segments = std::move(segments);

@@ -9,13 +9,6 @@
 
 namespace {
 
-
-std::vector<std::string> pieces(const SequenceSet& set) {
-  std::vector<std::string> out;
-  for (const Sequence& s : set.sequences) out.push_back(s.name.value_or("<none>") + "=" + symbolsOf(s));
-  return out;
-}
-
 TEST(ExtractMatches, FlanksNamesAndStops) {
   const Alphabet dna2 = alphabetNamed("dna2");
   const struct {

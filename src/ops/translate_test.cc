@@ -27,13 +27,7 @@ Sequence make(const Alphabet& alphabet, std::string_view text) { return makeReco
 
 Feature feature(std::uint32_t key, std::uint16_t strand, std::vector<Segment> segments,
                 std::string qualifiers = "") {
-  Feature f;
-  f.keyTable = &fewFeatureKeys();
-  f.key = key;
-  f.strand = strand;
-  f.segments = std::move(segments);
-  f.qualifiers = std::move(qualifiers);
-  return f;
+  return fewKeysFeature(key, strand, std::move(segments), std::move(qualifiers));
 }
 
 // A feature piece: the text with one feature copy on it.

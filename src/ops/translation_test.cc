@@ -10,15 +10,8 @@
 
 namespace {
 
-Feature cds(std::uint16_t strand, std::vector<Segment> segments,
-            std::optional<std::string> qualifiers) {
-  Feature f;
-  f.keyTable = &fewFeatureKeys();
-  f.key = 1;  // CDS
-  f.strand = strand;
-  f.segments = std::move(segments);
-  f.qualifiers = std::move(qualifiers);
-  return f;
+Feature cds(std::uint16_t strand, std::vector<Segment> segments, std::optional<std::string> qualifiers) {
+  return fewKeysFeature(1, strand, std::move(segments), std::move(qualifiers));  // 1: CDS
 }
 
 TEST(ExtractTranslation, Values) {

@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/test_support.h"
+
 #include "ops/reverse_complement.h"
 
 namespace {
 
 TEST(WholePiece, IsTheRecordAsItIs) {
   const Alphabet dna2 = alphabetNamed("dna2");
-  Sequence record;
-  record.alphabet = &dna2;
-  record.name = "r1";
-  record.comment = "lane=2";
-  for (char c : std::string("AACG")) record.codes.push_back(dna2.lookup[static_cast<unsigned char>(c)]);
-  record.length = 4;
-  record.assignment = "(5<J";
+  Sequence record = makeRecord(dna2, "r1", "AACG", "(5<J", "lane=2");
   record.assignmentKind = AssignmentKind::quality;
   Feature feature;
   feature.segments = {{1, 2}};

@@ -10,13 +10,6 @@
 
 namespace {
 
-struct Expected {
-  std::string name;
-  std::string symbols;
-  std::optional<std::string> assignment;
-  std::string comment;
-};
-
 SequenceSet read(const Alphabet& alphabet, std::string_view text) { return readText(readHow, alphabet, text); }
 
 
@@ -32,26 +25,11 @@ std::string lab(const Sequence& s, std::uint16_t width = 60) {
   return out.text();
 }
 
-void expectRecords(const SequenceSet& set, const std::vector<Expected>& records, const Alphabet& alphabet) {
-  ASSERT_EQ(set.sequences.size(), records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const Sequence& s = set.sequences[i];
-    EXPECT_EQ(s.name, records[i].name);
-    EXPECT_EQ(symbolsOf(s), records[i].symbols);
-    EXPECT_EQ(s.length, records[i].symbols.size());
-    EXPECT_EQ(s.codes.size(), s.length);
-    EXPECT_EQ(s.assignment, records[i].assignment);
-    EXPECT_EQ(s.comment, records[i].comment);
-    EXPECT_EQ(s.alphabet, &alphabet);
-    EXPECT_FALSE(s.features);
-  }
-}
-
 TEST(ReadHow, Records) {
   const Alphabet ascii = alphabetNamed("ascii");
   const struct {
     std::string_view in;
-    std::vector<Expected> records;
+    std::vector<ExpectedRecord> records;
   } cases[] = {
       {"    12 seq1 first\nACGTACGTACGT\nHHHHEEEECCCC\n", {{"seq1", "ACGTACGTACGT", "HHHHEEEECCCC", "first"}}},
       {"12abc x y\nACGTACGTACGT\nHHHHEEEECCCC\n", {{"abc", "ACGTACGTACGT", "HHHHEEEECCCC", "x y"}}},
@@ -75,7 +53,7 @@ TEST(ReadHow, AnInputThatEndsEarlyIsShortenedOrPadded) {
   const Alphabet dna2 = alphabetNamed("dna2");
   const struct {
     std::string_view in;
-    Expected record;
+    ExpectedRecord record;
     std::string warning;
   } cases[] = {
       // The symbols are complete: the missing assignment characters become '.'.

@@ -10,13 +10,6 @@
 
 namespace {
 
-struct Expected {
-  std::string name;
-  std::string symbols;
-  std::optional<std::string> assignment;
-  std::string comment;
-};
-
 SequenceSet read(const Alphabet& alphabet, std::string_view text, int track) {
   return readText(readSsa, alphabet, text, track);
 }
@@ -34,7 +27,7 @@ TEST(ReadSsa, Records) {
   const struct {
     std::string_view in;
     int track;
-    std::vector<Expected> records;
+    std::vector<ExpectedRecord> records;
   } cases[] = {
       {"", 1, {{"", "", std::nullopt, ""}}},
       {"no header at all\nACGT\n", 1, {{"", "", std::nullopt, ""}}},
@@ -58,19 +51,7 @@ TEST(ReadSsa, Records) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.in));
-    SequenceSet set = read(ascii, c.in, c.track);
-    ASSERT_EQ(set.sequences.size(), c.records.size());
-    for (std::size_t i = 0; i < c.records.size(); ++i) {
-      const Sequence& s = set.sequences[i];
-      EXPECT_EQ(s.name, c.records[i].name);
-      EXPECT_EQ(symbolsOf(s), c.records[i].symbols);
-      EXPECT_EQ(s.length, c.records[i].symbols.size());
-      EXPECT_EQ(s.codes.size(), s.length);
-      EXPECT_EQ(s.assignment, c.records[i].assignment);
-      EXPECT_EQ(s.comment, c.records[i].comment);
-      EXPECT_EQ(s.alphabet, &ascii);
-      EXPECT_FALSE(s.features);
-    }
+    expectRecords(read(ascii, c.in, c.track), c.records, ascii);
   }
 }
 

@@ -31,21 +31,14 @@ TEST(WriteAnnotation, Lines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
-    Feature f;
-    f.keyTable = &featureKeys("gb");
-    f.key = findFeatureKey(featureKeys("gb"), c.key);
-    scanLocation(c.location, f);
-    f.qualifiers = c.qualifiers;
     CharWriter out;
-    writeAnnotation(f, out);
+    writeAnnotation(makeFeature(featureKeys("gb"), c.key, c.location, c.qualifiers), out);
     EXPECT_EQ(out.text(), c.expected);
   }
 }
 
 TEST(WriteAnnotation, LongKeyWidensTheField) {
-  FeatureKeyTable table;
-  table.names = {"a_key_of_twenty_chars"};
-  table.paints.resize(1);
+  const FeatureKeyTable table = keyTableOf({"a_key_of_twenty_chars"});
   Feature f;
   f.keyTable = &table;
   f.segments = {{0, 0}};
@@ -58,13 +51,8 @@ TEST(WriteAnnotation, EveryFeatureOfEverySequenceInOrder) {
   SequenceSet set;
   set.sequences.resize(3);
   set.sequences[0].features.emplace();
-  for (const char* location : {"1..5", "complement(7..9)"}) {
-    Feature f;
-    f.keyTable = &featureKeys("gb");
-    f.key = 5;
-    scanLocation(location, f);
-    set.sequences[0].features->items.push_back(f);
-  }
+  for (const char* location : {"1..5", "complement(7..9)"})
+    set.sequences[0].features->items.push_back(makeFeature(featureKeys("gb"), "CDS", location));
   set.sequences[2].features.emplace();
   set.sequences[2].features->items.push_back(set.sequences[0].features->items[0]);
   CharWriter out;

@@ -2,27 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
 #include "formats/annotated/features.h"
 #include "formats/annotated/test_support.h"
 
 namespace {
 
-struct Read {
-  SequenceSet set;
-  std::string errors;
-};
-
-Read read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &featureKeys("embl")) {
-  Read result;
-  CharReader in = CharReader::fromString(text);
-  testing::internal::CaptureStderr();
-  readEmbl(result.set, alphabet, keys, in);
-  result.errors = testing::internal::GetCapturedStderr();
-  return result;
+AnnotatedRead read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &featureKeys("embl")) {
+  return readAnnotated(readEmbl, text, alphabet, keys);
 }
 
 TEST(ReadEmbl, Records) {
@@ -67,18 +57,9 @@ TEST(ReadEmbl, Records) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Read r = read(c.in, ascii);
-    ASSERT_EQ(r.set.sequences.size(), c.names.size());
-    for (std::size_t i = 0; i < c.names.size(); ++i) {
-      const Sequence& s = r.set.sequences[i];
-      EXPECT_EQ(s.name, c.names[i]);
-      EXPECT_EQ(symbolsOf(s), c.letters[i]);
-      EXPECT_EQ(s.length, c.letters[i].size());
-      ASSERT_TRUE(s.features);
-      EXPECT_TRUE(s.features->items.empty());
-      EXPECT_FALSE(s.assignment);
-      EXPECT_FALSE(s.comment);
-    }
+    AnnotatedRead r = read(c.in, ascii);
+    expectAnnotatedRecords(r.set, c.names, c.letters, ascii);
+    for (const Sequence& s : r.set.sequences) EXPECT_TRUE(describe(s).empty());  // no FT lines
     EXPECT_EQ(r.errors, c.errors);
   }
 }
@@ -122,7 +103,7 @@ TEST(ReadEmbl, FeatureTables) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Read r = read(head + c.table + tail, ascii);
+    AnnotatedRead r = read(head + c.table + tail, ascii);
     ASSERT_EQ(r.set.sequences.size(), 1u);
     EXPECT_EQ(describe(r.set.sequences[0]), c.features);
     EXPECT_EQ(symbolsOf(r.set.sequences[0]), "gatcctccatatacaacggt");
@@ -132,7 +113,7 @@ TEST(ReadEmbl, FeatureTables) {
 
 TEST(ReadEmbl, FeaturesStayWithTheirRecord) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Read r = read("ID   A;\nAC   A;\n//\nID   B;\nAC   B;\nFT   CDS             1..2\nSQ   \n acgt\n//\n", ascii);
+  AnnotatedRead r = read("ID   A;\nAC   A;\n//\nID   B;\nAC   B;\nFT   CDS             1..2\nSQ   \n acgt\n//\n", ascii);
   ASSERT_EQ(r.set.sequences.size(), 2u);
   EXPECT_TRUE(describe(r.set.sequences[0]).empty());
   EXPECT_EQ(describe(r.set.sequences[1]), std::vector<std::string>{"CDS + 0-1 []"});
@@ -140,7 +121,7 @@ TEST(ReadEmbl, FeaturesStayWithTheirRecord) {
 
 TEST(ReadEmbl, WithoutKeyTableNoFeatureList) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Read r = read("AC   A\nFT   CDS             1..2\nSQ   \nAC\n//\n", ascii, nullptr);
+  AnnotatedRead r = read("AC   A\nFT   CDS             1..2\nSQ   \nAC\n//\n", ascii, nullptr);
   ASSERT_EQ(r.set.sequences.size(), 1u);
   EXPECT_FALSE(r.set.sequences[0].features);
   EXPECT_EQ(symbolsOf(r.set.sequences[0]), "AC");
@@ -148,7 +129,7 @@ TEST(ReadEmbl, WithoutKeyTableNoFeatureList) {
 
 TEST(ReadEmbl, UnknownLettersAreReplacedWithAWarning) {
   const Alphabet dna1 = alphabetNamed("dna1");
-  Read r = read("AC   X1;\nSQ   \n acgtn 5\n Nx\n//\n", dna1, nullptr);
+  AnnotatedRead r = read("AC   X1;\nSQ   \n acgtn 5\n Nx\n//\n", dna1, nullptr);
   ASSERT_EQ(r.set.sequences.size(), 1u);
   EXPECT_EQ(symbolsOf(r.set.sequences[0]), "ACGTGGG");
   EXPECT_EQ(r.set.sequences[0].codes[4], 0);
@@ -160,7 +141,7 @@ TEST(ReadEmbl, UnknownLettersAreReplacedWithAWarning) {
 
 TEST(ReadEmbl, LettersOfEitherCaseTakeTheSymbolsCode) {
   const Alphabet protein = alphabetNamed("protein");
-  Read r = read("AC   P\nSQ   \n mkLV\n//\n", protein, nullptr);
+  AnnotatedRead r = read("AC   P\nSQ   \n mkLV\n//\n", protein, nullptr);
   ASSERT_EQ(r.set.sequences.size(), 1u);
   EXPECT_EQ(symbolsOf(r.set.sequences[0]), "MKLV");
   EXPECT_EQ(r.errors, "");
@@ -201,15 +182,8 @@ TEST(ReadEmbl, IdLineAcrossABufferRefill) {
     text.append(kFill - 1 - text.size(), '\n');
     ASSERT_EQ(text.size(), kFill - 1);
     text += "ID   B;\nSQ   \n cc\n//\n";
-    FILE* file = tmpfile();
-    ASSERT_NE(file, nullptr);
-    fwrite(text.data(), 1, text.size(), file);
-    fflush(file);
-    rewind(file);
-    CharReader in(fileno(file));
     SequenceSet set;
-    readEmbl(set, ascii, &featureKeys("embl"), in);
-    fclose(file);
+    ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) { readEmbl(set, ascii, &featureKeys("embl"), in); }));
     ASSERT_EQ(set.sequences.size(), 2u);
     EXPECT_EQ(set.sequences[0].name, "A");
     EXPECT_EQ(set.sequences[1].name, "B");

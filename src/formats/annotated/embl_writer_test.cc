@@ -14,12 +14,7 @@
 namespace {
 
 Feature feature(std::string_view key, std::string_view location, std::optional<std::string> qualifiers) {
-  Feature f;
-  f.keyTable = &featureKeys("embl");
-  f.key = findFeatureKey(featureKeys("embl"), key);
-  scanLocation(location, f);
-  f.qualifiers = std::move(qualifiers);
-  return f;
+  return makeFeature(featureKeys("embl"), key, location, std::move(qualifiers));
 }
 
 std::string written(const Sequence& s) {

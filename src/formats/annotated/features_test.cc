@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/annotated/feature_keys.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
 
@@ -252,9 +253,7 @@ TEST(WriteFeatureEntry, Entries) {
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.what);
-    FeatureKeyTable table;
-    table.names = {"misc_feature", c.key};
-    table.paints.resize(2);
+    const FeatureKeyTable table = keyTableOf({"misc_feature", c.key});
     Feature feature;
     feature.keyTable = &table;
     feature.key = 1;
@@ -292,9 +291,7 @@ TEST(WriteFeatureEntry, LongLocationsStayWithin80Columns) {
 }
 
 TEST(WriteFeatureEntry, LongKeyStopsAtColumn80) {
-  FeatureKeyTable table;
-  table.names = {std::string(100, 'k')};
-  table.paints.resize(1);
+  const FeatureKeyTable table = keyTableOf({std::string(100, 'k')});
   Feature feature;
   feature.keyTable = &table;
   feature.segments = {{0, 1}};

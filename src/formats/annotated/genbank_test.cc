@@ -2,26 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/test_support.h"
 #include "formats/annotated/features.h"
 #include "formats/annotated/test_support.h"
 
 namespace {
 
-struct Read {
-  SequenceSet set;
-  std::string errors;
-};
-
-Read read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &featureKeys("gb")) {
-  Read result;
-  CharReader in = CharReader::fromString(text);
-  testing::internal::CaptureStderr();
-  readGenbank(result.set, alphabet, keys, in);
-  result.errors = testing::internal::GetCapturedStderr();
-  return result;
+AnnotatedRead read(std::string_view text, const Alphabet& alphabet, const FeatureKeyTable* keys = &featureKeys("gb")) {
+  return readAnnotated(readGenbank, text, alphabet, keys);
 }
 
 // A record with the given ACCESSION text, feature lines and ORIGIN lines.
@@ -77,29 +69,37 @@ TEST(ReadGenbank, Records) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Read r = read(c.in, ascii);
-    ASSERT_EQ(r.set.sequences.size(), c.names.size());
-    for (std::size_t i = 0; i < c.names.size(); ++i) {
-      const Sequence& s = r.set.sequences[i];
-      EXPECT_EQ(s.name, c.names[i]);
-      EXPECT_EQ(symbolsOf(s), c.letters[i]);
-      EXPECT_EQ(s.length, c.letters[i].size());
-      EXPECT_EQ(s.alphabet, &ascii);
-      EXPECT_FALSE(s.assignment);
-      EXPECT_FALSE(s.comment);
-      EXPECT_TRUE(s.features);
-    }
+    AnnotatedRead r = read(c.in, ascii);
+    expectAnnotatedRecords(r.set, c.names, c.letters, ascii);
+  }
+}
+
+// The feature lines of one record, the features read from them and the
+// warnings (none unless given).
+struct FeatureCase {
+  const char* what;
+  std::string features;
+  std::vector<std::string> expected;
+  std::string errors = "";
+};
+
+// Reads each case's feature lines as the record "A" with the given ORIGIN
+// lines, spelling `letters`.
+void expectFeatures(std::span<const FeatureCase> cases, std::string_view origin, std::string_view letters) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  for (const FeatureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnnotatedRead r = read(record("A", c.features, origin), ascii);
+    ASSERT_EQ(r.set.sequences.size(), 1u);
+    EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
+    EXPECT_EQ(symbolsOf(r.set.sequences[0]), letters);
+    EXPECT_EQ(r.errors, c.errors);
   }
 }
 
 TEST(ReadGenbank, FeatureTables) {
-  const Alphabet ascii = alphabetNamed("ascii");
   const std::string q(21, ' ');
-  const struct {
-    const char* what;
-    std::string features;
-    std::vector<std::string> expected;
-  } cases[] = {
+  const FeatureCase cases[] = {
       {"key, location, qualifiers",
        "     source          1..10\n" + q + "/organism=\"x\"\n     CDS             join(2..4,6..8)\n" + q +
            "/gene=\"a\"\n" + q + "/translation=\"MK\n" + q + "LV\"\n",
@@ -118,25 +118,12 @@ TEST(ReadGenbank, FeatureTables) {
       {"key field of 16 characters", "     repeat_region   5..6\n", {"repeat_region + 4-5 []"}},
       {"CR LF lines", "     gene            1..2\r\n" + q + "/gene=\"a\"\r\n", {"gene + 0-1 [/gene=\"a\"\r]"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Read r = read(record("A", c.features, " 1 acgtacgtac\n"), ascii);
-    ASSERT_EQ(r.set.sequences.size(), 1u);
-    EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
-    EXPECT_EQ(symbolsOf(r.set.sequences[0]), "acgtacgtac");
-    EXPECT_EQ(r.errors, "");
-  }
+  expectFeatures(cases, " 1 acgtacgtac\n", "acgtacgtac");
 }
 
 TEST(ReadGenbank, Warnings) {
-  const Alphabet ascii = alphabetNamed("ascii");
   const std::string q(21, ' ');
-  const struct {
-    const char* what;
-    std::string features;
-    std::vector<std::string> expected;
-    const char* errors;
-  } cases[] = {
+  const FeatureCase cases[] = {
       {"unknown key", "     cds             1..3\n     my feature      4\n",
        {"misc_feature + 0-2 []", "misc_feature + 3-3 []"},
        "readGenbank warning: Unknown feature type 'cds' replaced with 'misc_feature'.\n"
@@ -157,18 +144,12 @@ TEST(ReadGenbank, Warnings) {
        "readGenbank warning: Feature 'CDS' has segments in entry J01; they are left out.\n"
        "readGenbank warning: No location in feature 'CDS'.\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Read r = read(record("A", c.features, ""), ascii);
-    ASSERT_EQ(r.set.sequences.size(), 1u);
-    EXPECT_EQ(describe(r.set.sequences[0]), c.expected);
-    EXPECT_EQ(r.errors, c.errors);
-  }
+  expectFeatures(cases, "", "");
 }
 
 TEST(ReadGenbank, RecordWithoutAnyNameWarnsOnce) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Read r = read("FEATURES             Location/Qualifiers\n     gene            1\nORIGIN\n 1 ac\n//\n"
+  AnnotatedRead r = read("FEATURES             Location/Qualifiers\n     gene            1\nORIGIN\n 1 ac\n//\n"
                 "ACCESSION   B\nORIGIN\n 1 g\n//\n",
                 ascii);
   ASSERT_EQ(r.set.sequences.size(), 2u);
@@ -185,15 +166,8 @@ TEST(ReadGenbank, RecordEndsAcrossBufferRefills) {
   std::string text;
   for (int i = 0; i < 20000; ++i)
     text += "LOCUS       R" + std::to_string(i) + "  4 bp\nORIGIN\n        1 acgt\n";
-  FILE* file = tmpfile();
-  ASSERT_NE(file, nullptr);
-  fwrite(text.data(), 1, text.size(), file);
-  fflush(file);
-  rewind(file);
-  CharReader in(fileno(file));
   SequenceSet set;
-  readGenbank(set, ascii, &featureKeys("gb"), in);
-  fclose(file);
+  ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) { readGenbank(set, ascii, &featureKeys("gb"), in); }));
   ASSERT_EQ(set.sequences.size(), 20000u);
   for (int i = 0; i < 20000; ++i) {
     ASSERT_EQ(set.sequences[i].name, "R" + std::to_string(i));
@@ -203,7 +177,7 @@ TEST(ReadGenbank, RecordEndsAcrossBufferRefills) {
 
 TEST(ReadGenbank, WithoutKeyTableNoFeatureList) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Read r = read(record("A", "     gene            1\n", " 1 ac\n"), ascii, nullptr);
+  AnnotatedRead r = read(record("A", "     gene            1\n", " 1 ac\n"), ascii, nullptr);
   ASSERT_EQ(r.set.sequences.size(), 1u);
   EXPECT_FALSE(r.set.sequences[0].features);
   EXPECT_EQ(symbolsOf(r.set.sequences[0]), "ac");
@@ -211,7 +185,7 @@ TEST(ReadGenbank, WithoutKeyTableNoFeatureList) {
 
 TEST(ReadGenbank, LettersTakeTheAlphabetsCodes) {
   const Alphabet dna1 = alphabetNamed("dna1");
-  Read r = read(record("A", "", " 1 AcgTn\n"), dna1);
+  AnnotatedRead r = read(record("A", "", " 1 AcgTn\n"), dna1);
   ASSERT_EQ(r.set.sequences.size(), 1u);
   EXPECT_EQ(symbolsOf(r.set.sequences[0]), "ACGTG");  // n is not in dna1: code 0, silently
   EXPECT_EQ(r.set.sequences[0].codes.back(), 0);
@@ -245,15 +219,8 @@ TEST(ReadGenbank, LongSequenceLinesAcrossBufferRefills) {
     text.push_back('\n');
   }
   text += "//\n";
-  FILE* file = tmpfile();
-  ASSERT_NE(file, nullptr);
-  fwrite(text.data(), 1, text.size(), file);
-  fflush(file);
-  rewind(file);
-  CharReader in(fileno(file));
   SequenceSet set;
-  readGenbank(set, ascii, &featureKeys("gb"), in);
-  fclose(file);
+  ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) { readGenbank(set, ascii, &featureKeys("gb"), in); }));
   ASSERT_EQ(set.sequences.size(), 1u);
   EXPECT_EQ(set.sequences[0].length, letters.size());
   EXPECT_TRUE(symbolsOf(set.sequences[0]) == letters);

@@ -108,17 +108,8 @@ TEST(WriteGenbank, FeaturesAndTheSourceLine) {
   s.features.emplace();
   EXPECT_NE(written(s).find("Qualifiers\n     source          1..10\nBASE COUNT"), std::string::npos);
 
-  Feature cds;
-  cds.keyTable = &featureKeys("gb");
-  cds.key = 5;
-  scanLocation("join(1..3,5..7)", cds);
-  cds.qualifiers = "/gene=\"a\"";
-  Feature source;
-  source.keyTable = &featureKeys("gb");
-  source.key = 46;
-  scanLocation("1..10", source);
-  source.qualifiers = "";
-  s.features->items = {cds, source};
+  s.features->items = {makeFeature(featureKeys("gb"), "CDS", "join(1..3,5..7)", "/gene=\"a\""),
+                       makeFeature(featureKeys("gb"), "source", "1..10", "")};
   EXPECT_EQ(written(s), "LOCUS       x                         10 bp    DNA     linear   UNA 01-JAN-1980\nDEFINITION  x" +
                             headerEnd("x") +
                             "FEATURES             Location/Qualifiers\n"
@@ -179,15 +170,8 @@ TEST(WriteGenbank, AccessionLineHoldsTheName) {
 TEST(WriteGenbank, FeatureWithoutSegmentsIsLeftOut) {
   const Alphabet dna2 = alphabetNamed("dna2");
   Sequence s = makeRecord(dna2, "x", "ACGT");
-  Feature empty;
-  empty.keyTable = &featureKeys("gb");
-  empty.key = 5;
-  empty.qualifiers = "/gene=\"a\"";
-  Feature gene;
-  gene.keyTable = &featureKeys("gb");
-  gene.key = 12;
-  scanLocation("2..3", gene);
-  s.features.emplace().items = {empty, gene};
+  s.features.emplace().items = {makeFeature(featureKeys("gb"), "CDS", "", "/gene=\"a\""),
+                                makeFeature(featureKeys("gb"), "gene", "2..3")};
   const std::string text = written(s);
   EXPECT_NE(text.find("Location/Qualifiers\n     source          1..4\n     gene            2..3\nBASE COUNT"),
             std::string::npos)

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "core/test_support.h"
 #include "formats/annotated/features.h"
 #include "formats/annotated/genbank.h"
 #include "formats/annotated/genbank_writer.h"
@@ -119,19 +120,12 @@ TEST(ReadGff3Annotation, LinesAcrossTheReadersChunksOfAFile) {
     if (i % 1000 == 7) text += ";note=" + longNote;
     text += i % 2 == 0 ? "\r\n" : "\n";
   }
-  FILE* file = tmpfile();
-  ASSERT_NE(file, nullptr);
-  fwrite(text.data(), 1, text.size(), file);
-  fflush(file);
-  rewind(file);
   Annotation a;
-  {
-    CharReader in(fileno(file));
+  ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) {
     testing::internal::CaptureStderr();
     readGff3Annotation(a.annotation, a.keys, in, "a.gff3");
     a.errors = testing::internal::GetCapturedStderr();
-  }
-  fclose(file);
+  }));
   EXPECT_EQ(a.errors, "");
   Sequence record;
   record.name = "s1";
@@ -298,11 +292,7 @@ Feature feature(const char* key, std::uint16_t strand, std::vector<Segment> segm
 
 Sequence piece(const char* name, const char* letters, std::vector<Feature> features) {
   static const Alphabet ascii = alphabetNamed("ascii");
-  Sequence s;
-  s.name = name;
-  s.alphabet = &ascii;
-  for (const char* p = letters; *p != '\0'; ++p) s.codes.push_back(ascii.lookup[static_cast<unsigned char>(*p)]);
-  s.length = static_cast<std::uint32_t>(s.codes.size());
+  Sequence s = makeRecord(ascii, name, letters);
   if (!features.empty()) s.features.emplace().items = std::move(features);
   return s;
 }

@@ -7,25 +7,11 @@
 
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/features.h"
+#include "formats/annotated/test_support.h"
 
 namespace {
 
-const FeatureKeyTable& genbankKeys() {
-  static const FeatureKeyTable table = [] {
-    FeatureKeyTable t;
-    setUpFeatureKeys(t, "gb");
-    return t;
-  }();
-  return table;
-}
-
-Feature feature(const char* key, const char* location) {
-  Feature f;
-  f.keyTable = &genbankKeys();
-  f.key = findFeatureKey(genbankKeys(), key);
-  scanLocation(location, f);
-  return f;
-}
+Feature feature(const char* key, const char* location) { return makeFeature(featureKeys("gb"), key, location); }
 
 Sequence withFeatures(std::uint32_t length, std::vector<Feature> features) {
   Sequence s;

@@ -9,6 +9,7 @@
 
 namespace {
 
+// A record in the order of its FASTA text; FASTA records have no assignment.
 struct Expected {
   std::string name;
   std::string comment;
@@ -49,19 +50,9 @@ TEST(ReadFasta, HeadersAndSequenceText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    SequenceSet set = read(dna2, c.in);
-    ASSERT_EQ(set.sequences.size(), c.records.size());
-    for (std::size_t i = 0; i < c.records.size(); ++i) {
-      const Sequence& s = set.sequences[i];
-      EXPECT_EQ(s.name, c.records[i].name);
-      EXPECT_EQ(s.comment, c.records[i].comment);
-      EXPECT_EQ(symbolsOf(s), c.records[i].symbols);
-      EXPECT_EQ(s.length, c.records[i].symbols.size());
-      EXPECT_EQ(s.codes.size(), s.length);
-      EXPECT_EQ(s.alphabet, &dna2);
-      EXPECT_FALSE(s.assignment);
-      EXPECT_FALSE(s.features);
-    }
+    std::vector<ExpectedRecord> records;
+    for (const Expected& r : c.records) records.push_back({r.name, r.symbols, std::nullopt, r.comment});
+    expectRecords(read(dna2, c.in), records, dna2);
   }
 }
 
@@ -125,26 +116,17 @@ TEST(ReadFasta, ASecondReadingAtTheEndAddsNothing) {
   EXPECT_EQ(set.sequences.size(), 1u);
 }
 
-Sequence record(const Alphabet& alphabet, std::optional<std::string> name,
-                std::optional<std::string> comment, std::string_view symbols) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  s.comment = std::move(comment);
-  for (char c : symbols) s.codes.push_back(alphabet.lookup[static_cast<unsigned char>(c)]);
-  s.length = static_cast<std::uint32_t>(s.codes.size());
-  return s;
+// A record with its fields in the order of its FASTA text.
+Sequence record(const Alphabet& alphabet, std::optional<std::string> name, std::optional<std::string> comment,
+                std::string_view symbols) {
+  return makeRecord(alphabet, std::move(name), symbols, std::nullopt, std::move(comment));
 }
 
 TEST(WriteFasta, LinesWiderThanTheWriterBuffer) {
   const Alphabet ascii = alphabetNamed("ascii");
-  Sequence s;
-  s.alphabet = &ascii;
-  s.name = "w";
   std::string text;
   for (int i = 0; i < 25000; ++i) text.push_back("ACGT"[i % 4]);
-  for (char c : text) s.codes.push_back(ascii.lookup[static_cast<unsigned char>(c)]);
-  s.length = static_cast<std::uint32_t>(text.size());
+  const Sequence s = makeRecord(ascii, "w", text);
   CharWriter out;
   writeFasta(s, out, 10000);
   EXPECT_EQ(out.text(), ">w\n" + text.substr(0, 10000) + "\n" + text.substr(10000, 10000) + "\n" +

@@ -1,12 +1,12 @@
 #include "formats/plain/fastq.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/test_support.h"
 
 namespace {
 
@@ -32,20 +32,12 @@ Outcome read(const Alphabet& alphabet, std::string_view text) {
   return outcome;
 }
 
-void expectRecords(const SequenceSet& set, const std::vector<Expected>& want, const Alphabet& alphabet) {
-  ASSERT_EQ(set.sequences.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    const Sequence& s = set.sequences[i];
-    EXPECT_EQ(s.name, want[i].name);
-    EXPECT_EQ(s.comment, want[i].comment);
-    EXPECT_EQ(symbolsOf(s), want[i].symbols);
-    EXPECT_EQ(s.length, want[i].symbols.size());
-    EXPECT_EQ(s.codes.size(), s.length);
-    EXPECT_EQ(s.assignment, want[i].quality);
-    EXPECT_EQ(s.assignmentKind, AssignmentKind::quality);
-    EXPECT_EQ(s.alphabet, &alphabet);
-    EXPECT_FALSE(s.features);
-  }
+// FASTQ records: the quality line is the assignment, of the quality kind.
+void expectReads(const SequenceSet& set, const std::vector<Expected>& want, const Alphabet& alphabet) {
+  std::vector<ExpectedRecord> records;
+  for (const Expected& r : want) records.push_back({r.name, r.symbols, r.quality, r.comment});
+  expectRecords(set, records, alphabet);
+  for (const Sequence& s : set.sequences) EXPECT_EQ(s.assignmentKind, AssignmentKind::quality);
 }
 
 TEST(ReadFastq, WellFormedRecords) {
@@ -84,7 +76,7 @@ TEST(ReadFastq, WellFormedRecords) {
     SCOPED_TRACE(c.description);
     Outcome outcome = read(dna2, c.in);
     EXPECT_EQ(outcome.error, "");
-    expectRecords(outcome.set, c.records, dna2);
+    expectReads(outcome.set, c.records, dna2);
   }
 }
 
@@ -182,32 +174,18 @@ TEST(ReadFastq, LinesAcrossBufferBoundaries) {
   text += "@big\n" + big + "\n+\n" + bigQuality;
   want.push_back({"big", std::nullopt, big, bigQuality});
 
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
-  std::fflush(file);
-  ::lseek(fileno(file), 0, SEEK_SET);
-  CharReader in(fileno(file));
   FastqContext context;
   SequenceSet set;
-  EXPECT_TRUE(readFastq(set, ascii, in, context));
+  ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) { EXPECT_TRUE(readFastq(set, ascii, in, context)); }));
   EXPECT_EQ(context.error, "");
   EXPECT_EQ(context.line, 3000u * 4 + 4);
-  expectRecords(set, want, ascii);
-  std::fclose(file);
+  expectReads(set, want, ascii);
 }
 
-Sequence record(const Alphabet& alphabet, std::optional<std::string> name,
-                std::optional<std::string> comment, std::string_view symbols,
-                std::optional<std::string> assignment) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  s.comment = std::move(comment);
-  for (char c : symbols) s.codes.push_back(alphabet.lookup[static_cast<unsigned char>(c)]);
-  s.length = static_cast<std::uint32_t>(s.codes.size());
-  s.assignment = std::move(assignment);
-  return s;
+// A record with its fields in the order of its FASTQ lines.
+Sequence record(const Alphabet& alphabet, std::optional<std::string> name, std::optional<std::string> comment,
+                std::string_view symbols, std::optional<std::string> assignment) {
+  return makeRecord(alphabet, std::move(name), symbols, std::move(assignment), std::move(comment));
 }
 
 TEST(WriteFastq, Records) {

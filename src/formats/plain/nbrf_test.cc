@@ -106,15 +106,11 @@ TEST(ReadNbrf, EndMarkAtABufferSeam) {
   }
 }
 
-Sequence record(const Alphabet& alphabet, std::string name, std::string letters,
+// A record of an NBRF entry: its name, letters, title and two-letter type.
+Sequence record(const Alphabet& alphabet, std::string name, std::string_view letters,
                 std::optional<std::string> comment, std::string type = "") {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  s.comment = std::move(comment);
+  Sequence s = makeRecord(alphabet, std::move(name), letters, std::nullopt, std::move(comment));
   s.nbrfType = std::move(type);
-  for (char c : letters) s.codes.push_back(alphabet.lookup[static_cast<unsigned char>(c)]);
-  s.length = static_cast<std::uint32_t>(s.codes.size());
   return s;
 }
 

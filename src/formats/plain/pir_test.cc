@@ -10,6 +10,7 @@
 
 namespace {
 
+// A record as PIR text holds it; PIR records have no assignment.
 struct Expected {
   std::string name;
   std::string symbols;
@@ -41,31 +42,10 @@ TEST(ReadPir, RecordsSequencesAndComments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    SequenceSet set = read(protein, c.in);
-    ASSERT_EQ(set.sequences.size(), c.records.size());
-    for (std::size_t i = 0; i < c.records.size(); ++i) {
-      const Sequence& s = set.sequences[i];
-      EXPECT_EQ(s.name, c.records[i].name);
-      EXPECT_EQ(symbolsOf(s), c.records[i].symbols);
-      EXPECT_EQ(s.length, s.codes.size());
-      EXPECT_EQ(s.comment, c.records[i].comment);
-      EXPECT_EQ(s.alphabet, &protein);
-      EXPECT_FALSE(s.assignment);
-      EXPECT_FALSE(s.features);
-    }
+    std::vector<ExpectedRecord> records;
+    for (const Expected& r : c.records) records.push_back({r.name, r.symbols, std::nullopt, r.comment});
+    expectRecords(read(protein, c.in), records, protein);
   }
-}
-
-Sequence record(const Alphabet& alphabet, std::optional<std::string> name, std::string_view symbols,
-                std::optional<std::string> assignment, std::optional<std::string> comment) {
-  Sequence s;
-  s.alphabet = &alphabet;
-  s.name = std::move(name);
-  for (char c : symbols) s.codes.push_back(alphabet.lookup[static_cast<unsigned char>(c)]);
-  s.length = static_cast<std::uint32_t>(s.codes.size());
-  s.assignment = std::move(assignment);
-  s.comment = std::move(comment);
-  return s;
 }
 
 TEST(WritePir, Layout) {
@@ -76,15 +56,15 @@ TEST(WritePir, Layout) {
     std::uint16_t width;
     std::string out;
   } cases[] = {
-      {record(protein, "P1;CRAB", "ACDEFG", std::nullopt, "some note\n"), 60, ">P1;CRAB\nACDEFG*\nsome note\n"},
-      {record(protein, "w", k130, std::nullopt, std::nullopt), 60,
+      {makeRecord(protein, "P1;CRAB", "ACDEFG", std::nullopt, "some note\n"), 60, ">P1;CRAB\nACDEFG*\nsome note\n"},
+      {makeRecord(protein, "w", k130, std::nullopt, std::nullopt), 60,
        ">w\n" + std::string(60, 'K') + "\n" + std::string(60, 'K') + "\n" + std::string(10, 'K') + "*\n"},
-      {record(protein, "e", "", std::nullopt, ""), 60, ">e*\n"},
-      {record(protein, std::nullopt, "", std::nullopt, std::nullopt), 60, ">*\n"},
-      {record(protein, "a\rb\nc\td e", "A", std::nullopt, std::nullopt), 60, ">a b c\td e\nA*\n"},
-      {record(protein, "x", "ACDEF", "HHHEE", "c"), 3, ">x\nACD\nEF*\n\nHHH\nEE*\nc\n"},
-      {record(protein, "x", "", "", std::nullopt), 3, ">x*\n*\n"},
-      {record(protein, "x", "A", std::nullopt, "a>b\n>c"), 60, ">x\nA*\na b\n c\n"},
+      {makeRecord(protein, "e", "", std::nullopt, ""), 60, ">e*\n"},
+      {makeRecord(protein, std::nullopt, "", std::nullopt, std::nullopt), 60, ">*\n"},
+      {makeRecord(protein, "a\rb\nc\td e", "A", std::nullopt, std::nullopt), 60, ">a b c\td e\nA*\n"},
+      {makeRecord(protein, "x", "ACDEF", "HHHEE", "c"), 3, ">x\nACD\nEF*\n\nHHH\nEE*\nc\n"},
+      {makeRecord(protein, "x", "", "", std::nullopt), 3, ">x*\n*\n"},
+      {makeRecord(protein, "x", "A", std::nullopt, "a>b\n>c"), 60, ">x\nA*\na b\n c\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
@@ -97,8 +77,8 @@ TEST(WritePir, Layout) {
 TEST(WritePir, WhatIsWrittenReadsBack) {
   const Alphabet protein = alphabetNamed("protein");
   SequenceSet set;
-  set.sequences.push_back(record(protein, "P1;A", std::string(70, 'W'), std::nullopt, "note > here"));
-  set.sequences.push_back(record(protein, "P1;B", "MK", std::nullopt, std::nullopt));
+  set.sequences.push_back(makeRecord(protein, "P1;A", std::string(70, 'W'), std::nullopt, "note > here"));
+  set.sequences.push_back(makeRecord(protein, "P1;B", "MK", std::nullopt, std::nullopt));
   CharWriter out;
   writePir(set, out, 60);
   SequenceSet back = read(protein, out.text());

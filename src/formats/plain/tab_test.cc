@@ -10,20 +10,13 @@
 
 namespace {
 
-struct Expected {
-  std::string name;
-  std::string symbols;
-  std::optional<std::string> assignment;
-  std::optional<std::string> comment;
-};
-
 SequenceSet read(const Alphabet& alphabet, std::string_view text) { return readText(readTab, alphabet, text); }
 
 TEST(ReadTab, LinesBecomeRecords) {
   const Alphabet dna2 = alphabetNamed("dna2");
   const struct {
     const char* in;
-    std::vector<Expected> records;
+    std::vector<ExpectedRecord> records;
   } cases[] = {
       {"x\tacgt\n", {{"x", "ACGT", std::nullopt, std::nullopt}}},
       {"x\tAC\tHH\tnote\twith tab\n", {{"x", "AC", "HH", "note\twith tab"}}},
@@ -40,18 +33,7 @@ TEST(ReadTab, LinesBecomeRecords) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    SequenceSet set = read(dna2, c.in);
-    ASSERT_EQ(set.sequences.size(), c.records.size());
-    for (std::size_t i = 0; i < c.records.size(); ++i) {
-      const Sequence& s = set.sequences[i];
-      EXPECT_EQ(s.name, c.records[i].name);
-      EXPECT_EQ(symbolsOf(s), c.records[i].symbols);
-      EXPECT_EQ(s.length, c.records[i].symbols.size());
-      EXPECT_EQ(s.assignment, c.records[i].assignment);
-      EXPECT_EQ(s.comment, c.records[i].comment);
-      EXPECT_EQ(s.alphabet, &dna2);
-      EXPECT_FALSE(s.features);
-    }
+    expectRecords(read(dna2, c.in), c.records, dna2);
   }
 }
 
