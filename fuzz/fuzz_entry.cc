@@ -359,6 +359,13 @@ int fuzzRegex(const std::uint8_t* data, std::size_t size) {
   // Long runs of stacked repetitions ("a+++++++") take the C library
   // exponential time; they never reach RE2, so there is nothing to compare.
   if (pattern.find("+++") != std::string::npos || pattern.find("***") != std::string::npos) return 0;
+  // So do counted repetitions past 999 ("a{91,9999}"): RE2 refuses counts
+  // over 1000, and the C library's automaton grows with the count (hundreds
+  // of megabytes for one such repetition, past the fuzzer's limit for two).
+  for (std::size_t i = 0, digits = 0; i < pattern.size(); ++i) {
+    digits = pattern[i] >= '0' && pattern[i] <= '9' ? digits + 1 : 0;
+    if (digits == 4) return 0;
+  }
   Regex posix(pattern, Regex::Answer::positions, Regex::Engine::posix);
   Regex best(pattern);
   if (posix.ok() != best.ok()) std::abort();

@@ -29,15 +29,15 @@ bool scanLine(CharReader& in, FastqContext& context, Take&& take) {
   return true;
 }
 
-// Collects the next line into `line` (its CR LF or LF dropped).
-bool readLine(CharReader& in, FastqContext& context, std::string& line) {
+// Collects the next line into `line` (its CRs before the LF dropped) and counts it.
+bool readCountedLine(CharReader& in, FastqContext& context, std::string& line) {
   line.clear();
   bool any = scanLine(in, context, [&](std::span<const char> s) { line.append(s.data(), s.size()); });
   while (!line.empty() && line.back() == '\r') line.pop_back();
   return any;
 }
 
-void skipLine(CharReader& in, FastqContext& context) {
+void skipCountedLine(CharReader& in, FastqContext& context) {
   scanLine(in, context, [](std::span<const char>) {});
 }
 
@@ -76,7 +76,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
   // The header, after any blank lines.
   std::string& header = context.header;
   do {
-    if (!readLine(in, context, header)) return false;
+    if (!readCountedLine(in, context, header)) return false;
   } while (header.empty());
   if (header[0] != '@')
     return fault(context, context.line, "a record must begin with a header line starting with '@'");
@@ -89,7 +89,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
     int c = in.peek();
     if (c == EOF) return fault(context, context.line, "the input ends inside record " + quoted(name));
     if (c == '+') {
-      skipLine(in, context);
+      skipCountedLine(in, context);
       break;
     }
     if (c == '@')
