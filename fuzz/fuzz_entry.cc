@@ -338,6 +338,41 @@ int fuzzLocation(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+namespace {
+
+// How many copies the counted repetitions of a pattern may make, as if they
+// were all nested: the product of their largest counts ("{m,}" counts m + 1).
+std::uint64_t repeatedCopies(const std::string& pattern) {
+  std::uint64_t copies = 1;
+  for (std::size_t i = 0; i < pattern.size() && copies <= 1000000; ++i) {
+    if (pattern[i] != '{') continue;
+    std::uint64_t number = 0, largest = 0;
+    bool comma = false, digits = false, openEnd = false;
+    std::size_t j = i + 1;
+    for (; j < pattern.size() && j < i + 12; ++j) {
+      const char c = pattern[j];
+      if (c >= '0' && c <= '9') {
+        number = number * 10 + static_cast<std::uint64_t>(c - '0');
+        digits = true;
+      } else if (c == ',' && !comma) {
+        largest = number;
+        number = 0;
+        comma = true;
+        openEnd = true;
+      } else {
+        break;
+      }
+      if (c != ',') openEnd = false;
+    }
+    if (!digits) continue;
+    largest = std::max(largest, number) + (openEnd ? 1 : 0);
+    copies *= largest + 1;
+  }
+  return copies;
+}
+
+}  // namespace
+
 int fuzzRegex(const std::uint8_t* data, std::size_t size) {
   // Byte 0: the pattern's length (up to 31); byte 1: where the walk starts;
   // then the pattern, then the text. Most bytes are drawn from the
@@ -359,13 +394,11 @@ int fuzzRegex(const std::uint8_t* data, std::size_t size) {
   // Long runs of stacked repetitions ("a+++++++") take the C library
   // exponential time; they never reach RE2, so there is nothing to compare.
   if (pattern.find("+++") != std::string::npos || pattern.find("***") != std::string::npos) return 0;
-  // So do counted repetitions past 999 ("a{91,9999}"): RE2 refuses counts
-  // over 1000, and the C library's automaton grows with the count (hundreds
-  // of megabytes for one such repetition, past the fuzzer's limit for two).
-  for (std::size_t i = 0, digits = 0; i < pattern.size(); ++i) {
-    digits = pattern[i] >= '0' && pattern[i] <= '9' ? digits + 1 : 0;
-    if (digits == 4) return 0;
-  }
+  // So do large counted repetitions ("a{91,9999}", "a?{9,599}"): the C
+  // library's automaton grows with the counts multiplied together (hundreds
+  // of megabytes and seconds for one such pattern, past the fuzzer's memory
+  // limit), and RE2 refuses counts over 1000.
+  if (repeatedCopies(pattern) > 1000) return 0;
   Regex posix(pattern, Regex::Answer::positions, Regex::Engine::posix);
   Regex best(pattern);
   if (posix.ok() != best.ok()) std::abort();
