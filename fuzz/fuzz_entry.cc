@@ -349,10 +349,14 @@ std::uint64_t repeatedCopies(const std::string& pattern) {
     std::uint64_t number = 0, largest = 0;
     bool comma = false, digits = false, openEnd = false;
     std::size_t j = i + 1;
-    for (; j < pattern.size() && j < i + 12; ++j) {
-      const char c = pattern[j];
+    for (; j < pattern.size(); ++j) {
+      // The C library reads an escaped digit in a count as the digit.
+      char c = pattern[j];
+      if (c == '\\' && j + 1 < pattern.size()) c = pattern[++j];
       if (c >= '0' && c <= '9') {
-        number = number * 10 + static_cast<std::uint64_t>(c - '0');
+        // Leading zeros count for nothing; a count past a million is as bad
+        // as a million.
+        number = std::min<std::uint64_t>(number * 10 + static_cast<std::uint64_t>(c - '0'), 1000000);
         digits = true;
       } else if (c == ',' && !comma) {
         largest = number;
@@ -394,11 +398,12 @@ int fuzzRegex(const std::uint8_t* data, std::size_t size) {
   // Long runs of stacked repetitions ("a+++++++") take the C library
   // exponential time; they never reach RE2, so there is nothing to compare.
   if (pattern.find("+++") != std::string::npos || pattern.find("***") != std::string::npos) return 0;
-  // So do large counted repetitions ("a{91,9999}", "a?{9,599}"): the C
-  // library's automaton grows with the counts multiplied together (hundreds
-  // of megabytes and seconds for one such pattern, past the fuzzer's memory
-  // limit), and RE2 refuses counts over 1000.
-  if (repeatedCopies(pattern) > 1000) return 0;
+  // So do counted repetitions past a few copies: the C library compiles
+  // them into an automaton that grows with the counts multiplied together,
+  // and much faster after an anchor or around optional parts ("^a?{9,599}"
+  // takes 16 s and a gigabyte, "^a?{1,99}{1,9}" 9 GB). Small counts try the
+  // same translation to RE2 as large ones.
+  if (repeatedCopies(pattern) > 20) return 0;
   Regex posix(pattern, Regex::Answer::positions, Regex::Engine::posix);
   Regex best(pattern);
   if (posix.ok() != best.ok()) std::abort();

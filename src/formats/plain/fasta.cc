@@ -88,7 +88,6 @@ template <Layout layout>
 
 constexpr ByteSet kHeaderMark(">");
 constexpr ByteSet kNameEnd(" \t\r\n");
-constexpr ByteSet kLineEnd("\n");
 
 }  // namespace
 
