@@ -341,36 +341,32 @@ int fuzzLocation(const std::uint8_t* data, std::size_t size) {
 namespace {
 
 // How many copies the counted repetitions of a pattern may make, as if they
-// were all nested: the product of their largest counts ("{m,}" counts m + 1).
+// were all nested: the product of their largest counts, plus one ("{m,}"
+// counts m + 1). Counts are read as the C library reads them: an escaped
+// digit is the digit, leading zeros count for nothing, and a count past a
+// million is as bad as a million.
 std::uint64_t repeatedCopies(const std::string& pattern) {
   std::uint64_t copies = 1;
   for (std::size_t i = 0; i < pattern.size() && copies <= 1000000; ++i) {
     if (pattern[i] != '{') continue;
     std::uint64_t number = 0, largest = 0;
-    bool comma = false, digits = false, openEnd = false;
-    std::size_t j = i + 1;
-    for (; j < pattern.size(); ++j) {
-      // The C library reads an escaped digit in a count as the digit.
+    bool digits = false, comma = false, openEnd = false;
+    for (std::size_t j = i + 1; j < pattern.size(); ++j) {
       char c = pattern[j];
       if (c == '\\' && j + 1 < pattern.size()) c = pattern[++j];
       if (c >= '0' && c <= '9') {
-        // Leading zeros count for nothing; a count past a million is as bad
-        // as a million.
         number = std::min<std::uint64_t>(number * 10 + static_cast<std::uint64_t>(c - '0'), 1000000);
         digits = true;
+        openEnd = false;
       } else if (c == ',' && !comma) {
         largest = number;
         number = 0;
-        comma = true;
-        openEnd = true;
+        comma = openEnd = true;
       } else {
         break;
       }
-      if (c != ',') openEnd = false;
     }
-    if (!digits) continue;
-    largest = std::max(largest, number) + (openEnd ? 1 : 0);
-    copies *= largest + 1;
+    if (digits) copies *= std::max(largest, number) + (openEnd ? 1 : 0) + 1;
   }
   return copies;
 }

@@ -9,7 +9,8 @@
 
 bool isLetterPattern(const std::string& pattern) {
   if (pattern.empty()) return false;
-  return std::all_of(pattern.begin(), pattern.end(), [](char c) { return isAsciiLetter(static_cast<unsigned char>(c)); });
+  return std::all_of(pattern.begin(), pattern.end(),
+                     [](char c) { return isAsciiLetter(static_cast<unsigned char>(c)); });
 }
 
 MismatchMatcher mismatchMatcherForCodes(const std::string& pattern, std::uint32_t mismatches, LetterRule rule,
