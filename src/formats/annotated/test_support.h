@@ -73,7 +73,8 @@ inline void expectAnnotatedRecords(const SequenceSet& set, const std::vector<std
   }
 }
 
-/// A feature of `keys` named `key` (key 0 when the table lacks it) at the segments of `location`, as the readers scan it.
+/// A feature of `keys` named `key` (key 0 when the table lacks it) at the
+/// segments of `location`, as the readers scan it.
 inline Feature makeFeature(const FeatureKeyTable& keys, std::string_view key, std::string_view location,
                            std::optional<std::string> qualifiers = std::nullopt) {
   Feature f;
