@@ -27,6 +27,14 @@ struct Feature {
   std::vector<Segment> segments;              // in the order the location lists them
   std::optional<std::string> qualifiers;      // qualifier lines joined by '\n'; "" is not none
   bool mixedStrands = false;                  // segments carry strands of their own
+  // The key as the file spelt it, for a key the table does not hold: `key`
+  // is then 0 and paints as that key does, and the feature is named by this.
+  std::optional<std::string> keyText;
+  // The location as the file wrote it (blanks left out), which says more than
+  // the segments can (order(), bond(), one-of(), parts in other entries).
+  // Writers write it instead of the segments; whatever moves or changes the
+  // segments drops it.
+  std::optional<std::string> locationText;
 };
 
 struct FeatureList {

@@ -37,6 +37,10 @@ struct PieceOrigin {
   std::vector<Block> blocks;   // joined segments as they lie in the source; empty: one block
 };
 
+/// The shape of a record's molecule, as a GenBank LOCUS or EMBL ID line
+/// gives it.
+enum class Topology : std::uint8_t { linear, circular };
+
 struct Sequence {
   std::optional<std::string> name;          // none until a reader or an operation sets it
   const Alphabet* alphabet = nullptr;       // not owned
@@ -51,6 +55,11 @@ struct Sequence {
   // whole record is written back with it; "" for records from elsewhere and
   // for cut pieces, whose type the NBRF writer tells from their letters.
   std::string nbrfType;
+  // What a GenBank or EMBL record says of itself beside its name, kept so
+  // that the whole record is written back with it; none for cut pieces.
+  std::optional<Topology> topology;         // from the LOCUS or ID line
+  std::optional<std::string> definition;    // DEFINITION or DE lines, joined by blanks
+  std::optional<std::string> version;       // VERSION line ("X1.2 GI:3"); accession.SV for EMBL
 
   bool hasCodes() const { return !codes.empty(); }
 };
@@ -161,6 +170,9 @@ inline void startRecord(Sequence& record, const Alphabet& alphabet, Carries carr
   record.features.reset();
   record.origin.reset();
   record.nbrfType.clear();
+  record.topology.reset();
+  record.definition.reset();
+  record.version.reset();
 }
 
 /// Appends the codes of the bytes of `text` through the alphabet's lookup,

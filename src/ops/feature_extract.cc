@@ -128,6 +128,7 @@ void extractMixedStrands(Sequence& piece, const Sequence& source, const Feature&
   }
 
   Feature copy = feature;
+  copy.locationText.reset();  // positions within the piece now
   copy.segments.clear();
   copy.mixedStrands = false;
   copy.strand = 0;
@@ -172,6 +173,7 @@ void extractFeature(Sequence& piece, const Sequence& source, const Feature& feat
                     std::uint32_t before, std::uint32_t after) {
   piece = Sequence{};
   Feature copy = feature;
+  copy.locationText.reset();  // positions within the piece now
   if (isListedRightToLeft(copy)) std::reverse(copy.segments.begin(), copy.segments.end());
 
   std::uint64_t from = 0, to = 0;

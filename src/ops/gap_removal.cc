@@ -37,6 +37,7 @@ std::uint32_t gapsBefore(const std::vector<Run>& runs, std::uint32_t position) {
 // down, an end inside it moves to the position before it. Composed over all
 // runs this is what the functions below compute directly.
 void adjust(Feature& feature, const std::vector<Run>& runs) {
+  feature.locationText.reset();  // the text as read no longer says where it lies
   std::vector<Segment>& segments = feature.segments;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -73,6 +74,7 @@ void removeGaps(Sequence& record, std::uint8_t gapCode) {
     i = j + 1;
   }
   if (runs.empty()) return;
+  record.version.reset();  // it names the letters as they were read
 
   // Compact the codes and the assignment together in one pass. (An
   // assignment of another length than the codes would be a reader's fault; its

@@ -41,6 +41,7 @@ void reverseComplement(Sequence& record) {
   }
   if (record.name) *record.name += "_C";
   if (record.origin) record.origin->reverse = !record.origin->reverse;
+  record.version.reset();  // it names the letters as they were read
 
   if (record.hasCodes()) {
     const std::size_t n = record.codes.size();
@@ -71,6 +72,7 @@ void reverseComplement(Sequence& record) {
   if (record.features) {
     const std::uint32_t last = record.length - 1;  // wraps for length 0, as positions do
     for (Feature& feature : record.features->items) {
+      feature.locationText.reset();  // the text as read no longer says where it lies
       feature.strand = static_cast<std::uint16_t>(1 - feature.strand);
       // A feature of one strand keeps its segments ascending; one of mixed
       // strands keeps the order that the location lists (the order of its

@@ -73,6 +73,7 @@ struct FeatureTableReader {
   Feature feature;
   LocationScanner scanner;
   std::string qualifiers;
+  bool quoteOpen = false;      // the qualifiers so far hold an odd number of '"'
 };
 
 std::string_view withoutCarriageReturn(std::string_view text) {
@@ -84,10 +85,12 @@ void finishFeature(FeatureTableReader& table) {
   if (!table.open) return;
   table.open = false;
   Feature& feature = table.feature;
+  keepLocationText(feature, table.scanner.text());
   table.scanner.finish(feature);
   const bool keep = checkFeatureLocation(feature);
   feature.qualifiers = std::move(table.qualifiers);
   table.qualifiers.clear();
+  table.quoteOpen = false;
   if (keep) table.list->items.push_back(std::move(feature));
   feature = Feature{};
 }
@@ -97,7 +100,7 @@ void startFeature(FeatureTableReader& table, std::string_view key, std::string_v
   table.inQualifiers = false;
   Feature& feature = table.feature;
   feature.keyTable = table.keys;
-  feature.key = featureKeyOf(*table.keys, key);
+  setFeatureKey(feature, *table.keys, key);
   table.scanner.feed(location);
 }
 
@@ -123,6 +126,18 @@ void readFeatureLine(FeatureTableReader& table, std::string_view line) {
   if (table.inQualifiers) table.qualifiers.push_back('\n');
   table.inQualifiers = true;
   table.qualifiers.append(text);
+  if (std::count(text.begin(), text.end(), '"') % 2 != 0) table.quoteOpen = !table.quoteOpen;
+}
+
+// True when a blank line (nothing but blanks) stands inside a quoted
+// qualifier value: it belongs to the value and does not end the feature.
+bool blankInsideQuote(const FeatureTableReader& table, std::string_view ahead) {
+  if (!table.open || !table.quoteOpen) return false;
+  for (char c : ahead) {
+    if (c == '\n') return true;
+    if (c != ' ' && c != '\t' && c != '\r') return false;
+  }
+  return false;
 }
 
 enum class SequenceEnd { input, slash, nextRecord };
@@ -189,11 +204,33 @@ SequenceEnd readSequenceLines(Sequence& record, const LetterTable& letters, Char
 // The first word after "ID" and its blanks, up to a blank or ';'.
 std::string idLineName(std::string_view line) { return firstWord(line, 2, " \t\r;"); }
 
-// The AC line's text after "AC" and the spaces that follow, to the line's end.
-std::string acLineName(std::string_view line) {
-  std::size_t from = 2;
-  while (from < line.size() && line[from] == ' ') ++from;
-  return std::string(line.substr(from));
+// The primary accession: the first word of the AC line, without its ';'.
+std::string acLineName(std::string_view line) { return firstWord(line, 2, " \t\r;"); }
+
+std::string_view trimmedText(std::string_view text) {
+  while (!text.empty() && isWhite(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isWhite(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The fields of an ID line, separated by ';': "circular" or "linear" (alone
+// or before the molecule, as in the older "circular DNA") gives the
+// topology, "SV n" the sequence version.
+void readIdFields(std::string_view line, Sequence& record, std::optional<std::string>& version) {
+  std::size_t at = line.find(';');
+  while (at != std::string_view::npos) {
+    const std::size_t next = line.find(';', at + 1);
+    const std::string_view field =
+        trimmedText(line.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
+    const std::string word = firstWord(field, 0, " \t\r.");
+    if (word == "circular") record.topology = Topology::circular;
+    if (word == "linear") record.topology = Topology::linear;
+    if (field.starts_with("SV ")) {
+      const std::string number = firstWord(field, 3, " \t\r");
+      if (!number.empty()) version = number;
+    }
+    at = next;
+  }
 }
 
 void readEmbl(Sequence& record, const Alphabet& alphabet, const LetterTable& letters,
@@ -207,9 +244,12 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const LetterTable& let
   }
   std::optional<std::string> accession;  // from the first AC line
   std::optional<std::string> idName;     // from the ID line, when it names anything
+  std::optional<std::string> sequenceVersion;  // the ID line's "SV n"
+  bool inDescription = false;            // the last line read was a DE line
   bool begun = false;                    // an ID, AC, FT or SQ line was read
   auto settleName = [&] {
-    if (!record.name) record.name = accession ? *accession : idName ? *idName : std::string();
+    if (!record.name)
+      record.name = accession && !accession->empty() ? *accession : idName ? *idName : std::string();
   };
 
   std::string line;
@@ -227,7 +267,12 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const LetterTable& let
       readFeatureLine(table, line);
       continue;
     }
+    if (table.open && table.quoteOpen && blankInsideQuote(table, in.lookahead(128))) {
+      skipLine(in);  // a blank line adds nothing to the value
+      continue;
+    }
     finishFeature(table);
+    if (!code.is("DE")) inDescription = false;
     if (code.is("ID")) {
       if (begun) break;  // the next record begins: this one had no "//" line
       line.clear();
@@ -236,6 +281,7 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const LetterTable& let
       begun = true;
       std::string name = idLineName(line);
       if (!name.empty()) idName = std::move(name);
+      readIdFields(line, record, sequenceVersion);
       continue;
     }
     if (code.is("//")) {
@@ -251,7 +297,7 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const LetterTable& let
       readRestOfLine(in, line);
       if (line.starts_with("AC   ")) {
         begun = true;
-        if (!accession) accession = acLineName(line);
+        if (!accession || accession->empty()) accession = acLineName(line);
       } else if (line.starts_with("SQ   ")) {
         begun = true;
         settleName();
@@ -259,6 +305,17 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const LetterTable& let
         if (end == SequenceEnd::slash) skipRecordEnd(in);
         break;
       }
+      continue;
+    }
+    if (code.is("DE")) {
+      line.clear();
+      readRestOfLine(in, line);
+      const std::string_view text = trimmedText(std::string_view(line).substr(2));
+      if (record.definition && !inDescription) continue;  // only the first block of DE lines
+      std::string& description = record.definition ? *record.definition : record.definition.emplace();
+      if (!description.empty() && !text.empty()) description.push_back(' ');
+      description.append(text);
+      inDescription = true;
       continue;
     }
     skipLine(in);
@@ -270,6 +327,7 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const LetterTable& let
     return;
   }
   settleName();
+  if (sequenceVersion && accession && !accession->empty()) record.version = *accession + "." + *sequenceVersion;
   if (!accession && !idName) warn("readGenbank", "Record without AC or ID line gets an empty name.\n");
 }
 

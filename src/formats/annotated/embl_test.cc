@@ -27,23 +27,25 @@ TEST(ReadEmbl, Records) {
       {"one record",
        "ID   X56734; SV 1; linear\nXX\nAC   X56734; S46826;\nFH   Key\nSQ   Sequence 20 BP;\n"
        "     gatcctccat atacaacggt         20\n//\n",
-       {"X56734; S46826;"}, {"gatcctccatatacaacggt"}, ""},
+       {"X56734"}, {"gatcctccatatacaacggt"}, ""},
       {"AC needs three spaces", "AC X\nACX\nAC   B\nSQ   \n acgt 4\n//\n", {"B"}, {"acgt"}, ""},
       {"nothing after AC", "AC   \nSQ\nSQ   x\nac\n//\n", {""}, {"ac"}, ""},
-      {"the first AC line names the record", "AC   A1; A2;\nAC   A3;\nSQ   \n ac\n//\n", {"A1; A2;"}, {"ac"}, ""},
+      {"the first accession of the first AC line names the record", "AC   A1; A2;\nAC   A3;\nSQ   \n ac\n//\n", {"A1"},
+       {"ac"}, ""},
+      {"an empty AC line: the ID line's name", "ID   Q1; SV 1\nAC   \nSQ   \n ac\n//\n", {"Q1"}, {"ac"}, ""},
       {"two records, blank lines after", "AC   A\nSQ   \nAA\n//\nAC   B\nSQ   \nCC\n//\n\n\r\n", {"A", "B"},
        {"AA", "CC"}, ""},
       {"stray text after the last record", "AC   A\nSQ   \nAA\n//\nXX\n", {"A"}, {"AA"}, ""},
       {"empty input", "", {}, {}, ""},
       {"no SQ before the end", "AC   A\nXX\n", {"A"}, {""}, ""},
-      {"CR LF lines", "AC   A;\r\nSQ   \r\n ac 2\r\n gt 4\r\n//\r\n", {"A;\r"}, {"acgt"}, ""},
+      {"CR LF lines", "AC   A;\r\nSQ   \r\n ac 2\r\n gt 4\r\n//\r\n", {"A"}, {"acgt"}, ""},
       {"sequence to the end without //", "AC   A\nSQ   \n a c\n g", {"A"}, {"acg"}, ""},
       // A record's searches end with the record.
       {"no SQ: the next record keeps its letters", "ID   A;\nAC   A;\n//\nID   B;\nAC   B;\nSQ   \n gg\n//\n",
-       {"A;", "B;"}, {"", "gg"}, ""},
+       {"A", "B"}, {"", "gg"}, ""},
       {"an ID line ends a record without //", "ID   A;\nAC   A;\nSQ   \n aa\nID   B;\nAC   B;\nSQ   \n cc\n//\n",
-       {"A;", "B;"}, {"aa", "cc"}, ""},
-      {"an ID line ends a record before its SQ", "ID   A;\nAC   A;\nID   B;\nSQ   \n cc\n//\n", {"A;", "B"},
+       {"A", "B"}, {"aa", "cc"}, ""},
+      {"an ID line ends a record before its SQ", "ID   A;\nAC   A;\nID   B;\nSQ   \n cc\n//\n", {"A", "B"},
        {"", "cc"}, ""},
       {"no AC: the ID line's first word", "ID   X56734; SV 1; linear\nSQ   \nAA\n//\n", {"X56734"}, {"AA"}, ""},
       {"no AC: an old-style ID line", "ID   AA03518    standard; DNA; FUN; 4 BP.\nSQ   \n acgt\n//\n",
@@ -87,8 +89,15 @@ TEST(ReadEmbl, FeatureTables) {
        {"gene + 2-2 [/note=\"one\ntwo\"]"}, ""},
       {"a single base and a key of 15 letters",
        "FT   misc_difference 7\n", {"misc_difference + 6-6 []"}, ""},
-      {"an unknown key becomes misc_feature", "FT   cds             1..3\n", {"misc_feature + 0-2 []"},
-       "readGenbank warning: Unknown feature type 'cds' replaced with 'misc_feature'.\n"},
+      {"a key the table lacks keeps its text", "FT   ncRNA           1..3\nFT   cds             4\n",
+       {"ncRNA + 0-2 []", "cds + 3-3 []"}, ""},
+      {"a blank line inside a quoted value does not end it",
+       "FT   gene            3\nFT                   /note=\"one\n\nFT                   two\"\n"
+       "FT                   /gene=\"g\"\n",
+       {"gene + 2-2 [/note=\"one\ntwo\"\n/gene=\"g\"]"}, ""},
+      {"a blank line after a closed value ends the feature",
+       "FT   gene            3\nFT                   /note=\"one\"\n\nFT                   /x\n",
+       {"gene + 2-2 [/note=\"one\"]"}, ""},
       {"a feature without location is left out", "FT   gene\nFT   CDS             1..2\n", {"CDS + 0-1 []"},
        "readGenbank warning: No location in feature 'gene'.\n"},
       {"an invalid range stays", "FT   CDS             join(complement(9..12),complement(2..5))\n",
@@ -134,9 +143,48 @@ TEST(ReadEmbl, UnknownLettersAreReplacedWithAWarning) {
   EXPECT_EQ(symbolsOf(r.set.sequences[0]), "ACGTGGG");
   EXPECT_EQ(r.set.sequences[0].codes[4], 0);
   EXPECT_EQ(r.errors,
-            "readGenbank warning: Unknown letter 'n' replaced with 'G' in sequence X1;.\n"
-            "readGenbank warning: Unknown letter 'N' replaced with 'G' in sequence X1;.\n"
-            "readGenbank warning: Unknown letter 'x' replaced with 'G' in sequence X1;.\n");
+            "readGenbank warning: Unknown letter 'n' replaced with 'G' in sequence X1.\n"
+            "readGenbank warning: Unknown letter 'N' replaced with 'G' in sequence X1.\n"
+            "readGenbank warning: Unknown letter 'x' replaced with 'G' in sequence X1.\n");
+}
+
+TEST(ReadEmbl, WhatARecordSaysOfItself) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const struct {
+    const char* what;
+    std::string in;
+    std::optional<Topology> topology;
+    std::optional<std::string> definition, version;
+  } cases[] = {
+      {"an ID line of today", "ID   X1; SV 3; circular; DNA; STD; SYN; 4 BP.\nAC   X1; X2;\nDE   one\nDE   two\nSQ   \n acgt\n//\n",
+       Topology::circular, "one two", "X1.3"},
+      {"an older ID line", "ID   X1 standard; circular DNA; SYN; 4 BP.\nAC   X1;\nSQ   \n acgt\n//\n", Topology::circular,
+       std::nullopt, std::nullopt},
+      {"linear, and only the first block of DE lines",
+       "ID   X1; SV 1; linear; DNA; STD; SYN; 4 BP.\nAC   X1;\nDE   a\nXX\nDE   b\nSQ   \n acgt\n//\n", Topology::linear,
+       "a", "X1.1"},
+      {"nothing said", "AC   X1;\nSQ   \n acgt\n//\n", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnnotatedRead r = read(c.in, ascii);
+    ASSERT_EQ(r.set.sequences.size(), 1u);
+    const Sequence& s = r.set.sequences[0];
+    EXPECT_EQ(s.topology, c.topology);
+    EXPECT_EQ(s.definition, c.definition);
+    EXPECT_EQ(s.version, c.version);
+  }
+}
+
+TEST(ReadEmbl, LocationTextKeptAsRead) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  AnnotatedRead r = read("AC   X1;\nFT   CDS             order(1..2,\nFT                   Z9.1:5..6, 3)\n"
+                         "FT   gene            2\nSQ   \n acgt\n//\n", ascii);
+  ASSERT_EQ(r.set.sequences.size(), 1u);
+  const std::vector<Feature>& items = r.set.sequences[0].features->items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].locationText, "order(1..2,Z9.1:5..6,3)");
+  EXPECT_EQ(items[1].locationText, "2");
 }
 
 TEST(ReadEmbl, LettersOfEitherCaseTakeTheSymbolsCode) {

@@ -35,6 +35,18 @@ void writeIdWord(const std::string& name, CharWriter& out) {
   }
 }
 
+// The sequence version the ID line gives: the digits after the last '.' of
+// the record's version ("X56734.2" gives 2), else 1.
+std::string sequenceVersionOf(const Sequence& record) {
+  if (!record.version) return "1";
+  const std::string& version = *record.version;
+  const std::size_t dot = version.rfind('.');
+  if (dot == std::string::npos) return "1";
+  std::size_t end = dot + 1;
+  while (end < version.size() && isDigit(version[end])) ++end;
+  return end > dot + 1 ? version.substr(dot + 1, end - dot - 1) : std::string("1");
+}
+
 const char* moleculeOf(const Alphabet& alphabet) {
   if (alphabet.isProtein) return "protein";
   if (alphabet.isNucleic && alphabet.symbols.find('U') != std::string::npos) return "unassigned RNA";
@@ -85,10 +97,7 @@ void writeFeatureTable(const Sequence& record, std::uint32_t length, CharWriter&
     if (feature.qualifiers && !feature.qualifiers->empty()) {
       // Qualifier lines from column 22, each line of the text broken after
       // 59 characters so that no line passes column 80.
-      out.write(kQualifierIndent);
-      writeIndentedText(out, *feature.qualifiers, kQualifierIndent, kLineWidth - kQualifierColumn,
-                        FullLine::endsWhenMore);
-      out.put('\n');
+      writeQualifierLines(out, *feature.qualifiers, kQualifierIndent, FullLine::endsWhenMore);
     }
   }
 }
@@ -128,7 +137,9 @@ void writeEmbl(const Sequence& record, CharWriter& out) {
 
   out.write("ID   ");
   writeIdWord(name, out);
-  out.write("; SV 1; linear; ");
+  out.write("; SV ");
+  out.write(sequenceVersionOf(record));
+  out.write(record.topology == Topology::circular ? "; circular; " : "; linear; ");
   out.write(record.alphabet != nullptr ? moleculeOf(*record.alphabet) : "unassigned DNA");
   out.write("; STD; UNC; ");
   out.number(length);
@@ -142,7 +153,10 @@ void writeEmbl(const Sequence& record, CharWriter& out) {
   }
   out.write("\nXX\n");
 
-  if (record.comment) {
+  if (record.definition && !record.definition->empty()) {
+    writeWordWrapped(out, *record.definition, "DE   ", kLineWidth - kTextColumn);
+    out.write("XX\n");
+  } else if (record.comment) {
     // One DE line per line of the comment, wrapped at a blank where one lets
     // the line end by column 80, else cut at column 80.
     writeWordWrapped(out, *record.comment, "DE   ", kLineWidth - kTextColumn);

@@ -167,11 +167,35 @@ TEST(WriteEmbl, SequenceLines) {
   EXPECT_NE(empty.find("SQ   Sequence 0 BP; 0 A; 0 C; 0 G; 0 T; 0 other;\n//\n"), std::string::npos);
 }
 
+TEST(WriteEmbl, WhatARecordSaysOfItself) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  Sequence s = makeRecord(ascii, "P1", "acgt");
+  s.topology = Topology::circular;
+  s.definition = "Plasmid one.";
+  s.version = "P1.3";
+  s.comment = "not written: the definition stands in the DE lines";
+  const std::string text = written(s);
+  EXPECT_EQ(text.substr(0, text.find("FH")),
+            "ID   P1; SV 3; circular; unassigned DNA; STD; UNC; 4 BP.\nXX\nAC   P1\nXX\nDE   Plasmid one.\nXX\n");
+}
+
+TEST(WriteEmbl, LongQualifierLinesBreakAtBlanks) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  Sequence s = makeRecord(ascii, "x", "acgt");
+  s.features.emplace().items = {
+      feature("gene", "1..2", "/note=\"" + std::string(40, 'a') + " " + std::string(30, 'b') + "\"\n\n/gene=\"g\"")};
+  const std::string text = written(s);
+  EXPECT_NE(text.find("FT                   /note=\"" + std::string(40, 'a') + "\n" + "FT                   " +
+                      std::string(30, 'b') + "\"\nFT                   \nFT                   /gene=\"g\"\n"),
+            std::string::npos)
+      << text;
+}
+
 // What the writer writes, the reader reads back: names, letters, features.
 TEST(WriteEmbl, ReadsBack) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet set;
-  set.sequences.push_back(makeRecord(ascii, "X56734; S46826;", std::string(130, 'g')));
+  set.sequences.push_back(makeRecord(ascii, "X56734", std::string(130, 'g')));
   set.sequences.back().features.emplace().items = {
       feature("CDS", "complement(join(3..9,20..30))", "/gene=\"abc\"\n/note=\"two words\""),
       feature("gene", "5", "")};

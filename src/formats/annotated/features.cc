@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "core/wrap.h"
 #include "formats/annotated/feature_keys.h"
+#include "formats/annotated/flat_writer.h"
 
 namespace {
 
@@ -161,11 +162,36 @@ bool hasInvalidRange(const Feature& feature) {
 }
 
 const char* keyName(const Feature& feature) {
+  if (feature.keyText) return feature.keyText->c_str();
   if (feature.keyTable == nullptr || feature.key >= feature.keyTable->count()) return nullptr;
   return feature.keyTable->names[feature.key].c_str();
 }
 
+std::string compactLocation(std::string_view text) {
+  std::string compact;
+  compact.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compact.push_back(c);
+  return compact;
+}
+
 namespace {
+
+// The location as read, from column 22: broken after the last comma that
+// keeps a line within 80 columns (a part longer than a line is left whole).
+void writeLocationText(std::string_view text, CharWriter& out) {
+  constexpr std::size_t kRoom = 80 - 21;
+  while (text.size() > kRoom) {
+    std::size_t cut = text.rfind(',', kRoom - 1);
+    if (cut == std::string_view::npos) cut = text.find(',');
+    if (cut == std::string_view::npos) break;
+    out.write(text.substr(0, cut + 1));
+    out.put('\n');
+    out.spaces(21);
+    text.remove_prefix(cut + 1);
+  }
+  out.write(text);
+}
 
 // "start..end" counted from 1, with '<' and '>' where the segment is partial;
 // inside "complement(...)" when asked. The additions wrap as 32-bit values
@@ -190,7 +216,9 @@ void writeFeatureEntry(const Feature& feature, CharWriter& out) {
   }
 
   const std::vector<Segment>& segments = feature.segments;
-  if (!segments.empty()) {
+  if (feature.locationText && !segments.empty()) {
+    writeLocationText(*feature.locationText, out);
+  } else if (!segments.empty()) {
     // A feature of mixed strands is a join of its segments, each complement
     // one in its own complement(); any other feature has one strand outside.
     const bool mixed = feature.mixedStrands;
@@ -232,10 +260,7 @@ void writeFeatureEntry(const Feature& feature, CharWriter& out) {
   out.put('\n');
 
   if (feature.qualifiers) {
-    // From column 22, each line of the text broken after 59 characters.
-    static constexpr std::string_view kIndent = "                     ";
-    out.write(kIndent);
-    writeIndentedText(out, *feature.qualifiers, kIndent, 59, FullLine::endsAtOnce);
-    out.put('\n');
+    // From column 22, a line longer than 59 characters broken at a blank.
+    writeQualifierLines(out, *feature.qualifiers, "                     ", FullLine::endsAtOnce);
   }
 }

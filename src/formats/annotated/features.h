@@ -39,6 +39,8 @@ struct LocationScanner {
   /// comma) loses that segment, so a text without digits gives none at all.
   /// Leaves the scanner ready for the next location.
   LocationNotes finish(Feature& feature);
+  /// The text fed since the last finish(), as it came.
+  std::string_view text() const { return text_; }
 
  private:
   std::string text_;
@@ -51,14 +53,20 @@ LocationNotes scanLocation(std::string_view text, Feature& feature);
 /// ends; never for a feature of mixed strands.
 bool hasInvalidRange(const Feature& feature);
 
-/// The name of the feature's key, or nullptr when it has no table or the key
-/// lies outside it.
+/// The name of the feature's key: its own text when it has one, else the
+/// table's name; nullptr when it has neither.
 const char* keyName(const Feature& feature);
+
+/// A location text as a writer writes it back: what `text` holds without
+/// its blanks, TABs, carriage returns and line ends.
+std::string compactLocation(std::string_view text);
 
 /// Writes the feature's entry of a GenBank feature table: key in columns 6-21,
 /// the location from column 22 wrapped before column 80, then the qualifier
-/// lines indented by 21 spaces and broken after 59 characters. Partial
+/// lines indented by 21 spaces (writeQualifierLines). Partial
 /// segments are written with their '<' and '>'; a feature of mixed strands as
 /// join() of its segments, each complement one inside its own complement().
-/// A feature without segments gets no location text.
+/// A feature without segments gets no location text. A feature that keeps
+/// its location text as read is written with that text instead, broken after
+/// a comma where a line would pass column 80.
 void writeFeatureEntry(const Feature& feature, CharWriter& out);

@@ -28,15 +28,25 @@ std::string firstWord(std::string_view line, std::size_t from, std::string_view 
   return std::string(line.substr(from, to == std::string_view::npos ? to : to - from));
 }
 
-std::uint32_t featureKeyOf(const FeatureKeyTable& keys, std::string_view key) {
+void setFeatureKey(Feature& feature, const FeatureKeyTable& keys, std::string_view key) {
   bool known = false;
-  const std::uint32_t index = findFeatureKey(keys, key, &known);
-  if (!known) {
-    const std::string text(key);
-    warn("readGenbank", "Unknown feature type '%s' replaced with '%s'.\n", text.c_str(),
-         keys.empty() ? "" : keys.names[0].c_str());
+  feature.key = findFeatureKey(keys, key, &known);
+  feature.keyText.reset();
+  if (known) return;
+  if (key.empty()) {
+    warn("readGenbank", "Unknown feature type '' replaced with '%s'.\n", keys.empty() ? "" : keys.names[0].c_str());
+    return;
   }
-  return index;
+  feature.keyText.emplace(key);
+}
+
+void keepLocationText(Feature& feature, std::string_view text) {
+  std::string compact = compactLocation(text);
+  if (compact.empty()) {
+    feature.locationText.reset();
+  } else {
+    feature.locationText = std::move(compact);
+  }
 }
 
 bool checkFeatureLocation(const Feature& feature) {

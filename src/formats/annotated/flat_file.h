@@ -37,9 +37,13 @@ void skipRecordEnd(CharReader& in);
 /// `ends`. Empty when the line holds none.
 std::string firstWord(std::string_view line, std::size_t from, std::string_view ends);
 
-/// The index of the feature key `key` in `keys`; a key the table does not
-/// know becomes its first, with a warning.
-std::uint32_t featureKeyOf(const FeatureKeyTable& keys, std::string_view key);
+/// Gives a read feature its key: the index of `key` in `keys`, or for a key
+/// the table does not hold, the table's first key (which it paints as) and
+/// the text itself, which names the feature. An empty key becomes the first
+/// key, with a warning.
+void setFeatureKey(Feature& feature, const FeatureKeyTable& keys, std::string_view key);
+/// Gives a read feature its location text (`compactLocation`).
+void keepLocationText(Feature& feature, std::string_view text);
 /// Warns about a read feature without a location, or with a range that ends
 /// before it starts. False for the one without a location: it is not kept.
 bool checkFeatureLocation(const Feature& feature);

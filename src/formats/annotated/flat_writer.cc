@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "core/wrap.h"
 #include "formats/annotated/features.h"
 
 bool hasSourceFeature(const Sequence& record) {
@@ -13,6 +14,27 @@ bool hasSourceFeature(const Sequence& record) {
     if (name != nullptr && std::strcmp(name, "source") == 0) return true;
   }
   return false;
+}
+
+void writeQualifierLines(CharWriter& out, std::string_view text, std::string_view indent, FullLine full) {
+  constexpr std::size_t kRoom = 80 - 21;
+  for (;;) {
+    const std::size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) {
+      out.write(indent);
+      out.put('\n');
+    } else {
+      writeWordWrapped(out, line, indent, kRoom);
+      if (full == FullLine::endsAtOnce && line.size() == kRoom) {
+        out.write(indent);
+        out.put('\n');
+      }
+    }
+    if (newline == std::string_view::npos) break;
+    text.remove_prefix(newline + 1);
+  }
 }
 
 BaseCounts countBases(const Sequence& record, std::uint32_t length) {

@@ -54,13 +54,14 @@ std::size_t readFeature(FeatureList& list, const FeatureKeyTable& keys, CharRead
     key.push_back(static_cast<char>(c));
   }
   while (!key.empty() && key.back() == ' ') key.pop_back();
-  feature.key = featureKeyOf(keys, key);
+  setFeatureKey(feature, keys, key);
 
   // The location runs on over lines indented by 21 spaces until a qualifier begins.
   LocationScanner scanner;
   scanRestOfLine(in, scanner);
   std::size_t indent;
   while ((indent = readIndent(in)) == kQualifierIndent && in.peek() != '/') scanRestOfLine(in, scanner);
+  keepLocationText(feature, scanner.text());
   const LocationNotes notes = scanner.finish(feature);
   if (!notes.otherEntries.empty()) {
     std::string entries;
@@ -88,7 +89,7 @@ std::size_t readFeature(FeatureList& list, const FeatureKeyTable& keys, CharRead
 }
 
 // What a line of a record is, told from its first characters.
-enum class LineKind { none, other, locus, accession, features, origin, recordEnd };
+enum class LineKind { none, other, locus, definition, accession, version, features, origin, recordEnd };
 
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
@@ -100,6 +101,8 @@ LineKind peekLineKind(CharReader& in) {
   if (start.empty()) return LineKind::none;
   if (startsWith(start, "LOCUS")) return LineKind::locus;
   if (startsWith(start, "ACCESSION")) return LineKind::accession;
+  if (startsWith(start, "DEFINITIO")) return LineKind::definition;
+  if (startsWith(start, "VERSION")) return LineKind::version;
   if (startsWith(start, "FEATURES")) return LineKind::features;
   if (startsWith(start, "ORIGIN")) return LineKind::origin;
   if (startsWith(start, "//")) return LineKind::recordEnd;
@@ -132,11 +135,51 @@ OriginEnd readOriginLines(CharReader& in, const Alphabet& alphabet, Codes& codes
   }
 }
 
-// The first word after "LOCUS" (the line's first five characters are read).
-std::string readLocusName(CharReader& in) {
+// The LOCUS line: the first word after "LOCUS" is the name; a later word
+// "circular" or "linear" gives the topology.
+struct LocusLine {
+  std::string name;
+  std::optional<Topology> topology;
+};
+
+LocusLine readLocusLine(CharReader& in) {
   std::string line;
   readRestOfLine(in, line);
-  return firstWord(line, 5, " \t\r");
+  LocusLine locus;
+  locus.name = firstWord(line, 5, " \t\r");
+  for (std::size_t at = 5; at < line.size();) {
+    std::string word = firstWord(line, at, " \t\r");
+    if (word.empty()) break;
+    at = line.find(word, at) + word.size();
+    if (word == "circular") locus.topology = Topology::circular;
+    if (word == "linear") locus.topology = Topology::linear;
+  }
+  return locus;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isWhite(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isWhite(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The text of a header line after its keyword (the first twelve columns)
+// and of the lines indented under it, joined by one blank each.
+std::string readHeaderText(CharReader& in) {
+  std::string line, text;
+  readRestOfLine(in, line);
+  std::size_t keyword = 0;
+  while (keyword < line.size() && !isWhite(line[keyword])) ++keyword;
+  text = trimmed(std::string_view(line).substr(keyword));
+  while (in.peek() == ' ') {
+    line.clear();
+    readRestOfLine(in, line);
+    const std::string_view more = trimmed(line);
+    if (more.empty()) continue;
+    if (!text.empty()) text.push_back(' ');
+    text.append(more);
+  }
+  return text;
 }
 
 void readTableAfterFeaturesLine(FeatureList& list, const FeatureKeyTable& keys, CharReader& in) {
@@ -188,7 +231,28 @@ void readGenbank(Sequence& record, const Alphabet& alphabet, const FeatureKeyTab
           break;
         }
         begun = true;
-        locusName = readLocusName(in);
+        {
+          LocusLine locus = readLocusLine(in);
+          locusName = std::move(locus.name);
+          record.topology = locus.topology;
+        }
+        break;
+      case LineKind::definition:
+        begun = true;
+        if (record.definition) {
+          skipLine(in);
+          break;
+        }
+        record.definition = readHeaderText(in);
+        break;
+      case LineKind::version:
+        begun = true;
+        if (record.version) {
+          skipLine(in);
+          break;
+        }
+        record.version = readHeaderText(in);
+        if (record.version->empty()) record.version.reset();
         break;
       case LineKind::accession:
         begun = true;
@@ -236,8 +300,10 @@ void readGenbank(Sequence& record, const Alphabet& alphabet, const FeatureKeyTab
   }
   record.length = static_cast<std::uint32_t>(record.codes.size());
   if (!begun) return;  // no record: the name stays unset
-  if (accession) {
-    record.name = std::move(*accession);
+  // The primary accession, the first of the line, names the record.
+  std::string primary = accession ? firstWord(*accession, 0, " \t\r;") : std::string();
+  if (!primary.empty()) {
+    record.name = std::move(primary);
   } else {
     if (locusName.empty()) warn("readGenbank", "Record without ACCESSION line or LOCUS name gets an empty name.\n");
     record.name = std::move(locusName);

@@ -32,7 +32,9 @@ TEST(ReadGenbank, Records) {
     std::vector<std::string> letters;
   } cases[] = {
       {"one record", record("AB1", "", "        1 acgtacgtac gt\n"), {"AB1"}, {"acgtacgtacgt"}},
-      {"two accession numbers", record("AB1 AB2;", "", ""), {"AB1 AB2;"}, {""}},
+      {"two accession numbers: the first", record("AB1 AB2;", "", ""), {"AB1"}, {""}},
+      {"an empty ACCESSION line: the LOCUS name", "LOCUS       L7 2 bp\nACCESSION   \nORIGIN\n1 ac\n//\n", {"L7"},
+       {"ac"}},
       {"nothing after the keyword", "ACCESSION\nFEATURES\nORIGIN\nac\n//\n", {""}, {"ac"}},
       {"number then letters, digits later are letters",
        record("A", "", "       61 ctgatagcag cttctgaact gg\n  1 a1\tc\n"), {"A"}, {"ctgatagcagcttctgaactgga1c"}},
@@ -52,7 +54,7 @@ TEST(ReadGenbank, Records) {
       {"missing // ends at LOCUS", "ACCESSION   A\nFEATURES\nORIGIN\n 1 ac\nLOCUS B\nACCESSION   B\nFEATURES\nORIGIN\n 1 gg\n//\n",
        {"A", "B"}, {"ac", "gg"}},
       {"a line beginning with L is letters", "ACCESSION   A\nFEATURES\nORIGIN\nLOCAL\nLOCUs\nL\n//\n", {"A"}, {"LOCALLOCUsL"}},
-      {"CR LF lines", "ACCESSION   A\r\nFEATURES\r\nORIGIN\r\n 1 ac\r\n 3 gt\r\n//\r\n\r\n", {"A\r"}, {"acgt"}},
+      {"CR LF lines", "ACCESSION   A\r\nFEATURES\r\nORIGIN\r\n 1 ac\r\n 3 gt\r\n//\r\n\r\n", {"A"}, {"acgt"}},
       {"CR inside a sequence line ends it", "ACCESSION   A\nFEATURES\nORIGIN\n 1 ac\r 5 gt\n//\n", {"A"}, {"acgt"}},
       {"record without FEATURES keeps its own letters",
        "ACCESSION   A\nORIGIN\n 1 aa\n//\nACCESSION   B\nFEATURES\n     gene  1..2\nORIGIN\n 1 cc\n//\n", {"A", "B"},
@@ -124,17 +126,14 @@ TEST(ReadGenbank, FeatureTables) {
 TEST(ReadGenbank, Warnings) {
   const std::string q(21, ' ');
   const FeatureCase cases[] = {
-      {"unknown key", "     cds             1..3\n     my feature      4\n",
-       {"misc_feature + 0-2 []", "misc_feature + 3-3 []"},
-       "readGenbank warning: Unknown feature type 'cds' replaced with 'misc_feature'.\n"
-       "readGenbank warning: Unknown feature type 'my feature' replaced with 'misc_feature'.\n"},
+      {"a key the table lacks keeps its text", "     cds             1..3\n     my feature      4\n",
+       {"cds + 0-2 []", "my feature + 3-3 []"}},
       {"invalid range", "     CDS             join(complement(491..516),complement(269..457))\n",
        {"CDS - 490-515 268-456 []"}, "readGenbank warning: Invalid range 490-456.\n"},
       {"no location", "     gene            \n" + q + "/gene=\"a\"\n     CDS             1..2\n",
        {"CDS + 0-1 []"}, "readGenbank warning: No location in feature 'gene'.\n"},
       {"no location and unknown key", "     odd             complement()\n", {},
-       "readGenbank warning: Unknown feature type 'odd' replaced with 'misc_feature'.\n"
-       "readGenbank warning: No location in feature 'misc_feature'.\n"},
+       "readGenbank warning: No location in feature 'odd'.\n"},
       {"a segment in another entry is left out", "     CDS             join(3..8,Z12.1:4..6)\n", {"CDS + 2-7 []"},
        "readGenbank warning: Feature 'CDS' has segments in entry Z12.1; they are left out.\n"},
       {"each other entry named once per feature",
@@ -145,6 +144,58 @@ TEST(ReadGenbank, Warnings) {
        "readGenbank warning: No location in feature 'CDS'.\n"},
   };
   expectFeatures(cases, "", "");
+}
+
+TEST(ReadGenbank, WhatARecordSaysOfItself) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const struct {
+    const char* what;
+    std::string in;
+    std::optional<Topology> topology;
+    std::optional<std::string> definition, version;
+  } cases[] = {
+      {"circular, a definition over two lines, a version",
+       "LOCUS       P1    4 bp    DNA     circular SYN 01-JAN-2000\nDEFINITION  Plasmid one,\n            complete.\n"
+       "ACCESSION   P1\nVERSION     P1.2  GI:7\nORIGIN\n 1 acgt\n//\n",
+       Topology::circular, "Plasmid one, complete.", "P1.2  GI:7"},
+      {"linear", "LOCUS       P1    4 bp    DNA     linear\nACCESSION   P1\nORIGIN\n 1 acgt\n//\n", Topology::linear,
+       std::nullopt, std::nullopt},
+      {"nothing said, an empty VERSION line",
+       "LOCUS       P1\nDEFINITION  .\nACCESSION   P1\nVERSION\nORIGIN\n 1 acgt\n//\n", std::nullopt, ".",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnnotatedRead r = read(c.in, ascii);
+    ASSERT_EQ(r.set.sequences.size(), 1u);
+    const Sequence& s = r.set.sequences[0];
+    EXPECT_EQ(s.topology, c.topology);
+    EXPECT_EQ(s.definition, c.definition);
+    EXPECT_EQ(s.version, c.version);
+  }
+}
+
+TEST(ReadGenbank, LocationTextKeptAsRead) {
+  const std::string q(21, ' ');
+  const struct {
+    const char* what;
+    std::string line;
+    std::string text;
+  } cases[] = {
+      {"order()", "     misc_feature    order(1..2, 5..6)\n", "order(1..2,5..6)"},
+      {"one-of()", "     5'UTR           one-of(1,3)..8\n", "one-of(1,3)..8"},
+      {"a part in another entry, over two lines",
+       "     gene            join(1..4,\n" + q + "AL121804.2:41..610)\n", "join(1..4,AL121804.2:41..610)"},
+      {"bond() with a carriage return", "     Bond            bond(2,7)\r\n", "bond(2,7)"},
+  };
+  const Alphabet ascii = alphabetNamed("ascii");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnnotatedRead r = read(record("A", c.line, " 1 acgtacgtac\n"), ascii);
+    ASSERT_EQ(r.set.sequences.size(), 1u);
+    ASSERT_EQ(r.set.sequences[0].features->items.size(), 1u);
+    EXPECT_EQ(r.set.sequences[0].features->items[0].locationText, c.text);
+  }
 }
 
 TEST(ReadGenbank, RecordWithoutAnyNameWarnsOnce) {

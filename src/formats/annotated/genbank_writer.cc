@@ -79,22 +79,46 @@ void writeLocusLine(const Sequence& record, CharWriter& out) {
   line += "    ";
   line += kind.type;
   line.append(6 - std::strlen(kind.type), ' ');
-  line += "  linear   UNA 01-JAN-1980\n";
+  line += record.topology == Topology::circular ? "  circular UNA 01-JAN-1980\n" : "  linear   UNA 01-JAN-1980\n";
   out.write(line.data(), line.size());
+}
+
+// A record's own definition, broken at blanks into lines of 80 columns, the
+// lines after the first indented by 12 blanks.
+void writeDefinition(const std::string& definition, CharWriter& out) {
+  static constexpr std::string_view kIndent = "            ";
+  CharWriter lines;
+  writeWordWrapped(lines, definition, kIndent, 80 - kIndent.size());
+  const std::string& text = lines.text();
+  out.write("DEFINITION  ");
+  out.write(std::string_view(text).substr(std::min(text.size(), kIndent.size())));
 }
 
 }  // namespace
 
 void writeGenbank(const Sequence& record, CharWriter& out) {
   writeLocusLine(record, out);
-  // The name as one word; the line stops at 78 characters.
-  out.write("DEFINITION  ");
-  if (record.name) writeNameWord(out, *record.name, 78 - 12);
+  if (record.definition && !record.definition->empty()) {
+    writeDefinition(*record.definition, out);
+  } else {
+    // The name as one word; the line stops at 78 characters.
+    out.write("DEFINITION  ");
+    if (record.name) writeNameWord(out, *record.name, 78 - 12);
+    out.write(".\n");
+  }
   // The name itself, so that reading the record back gives it again.
-  out.write(".\nACCESSION   ");
+  out.write("ACCESSION   ");
   if (record.name)
-    for (char c : *record.name) out.put(c == '\n' ? '_' : c);  // a line break would end the line
-  out.write("\nKEYWORDS    .\nSOURCE      KEVO output.\n");
+    for (char c : *record.name)
+      if (c != '\r') out.put(c == '\n' ? '_' : c);  // a line break would end the line
+  out.put('\n');
+  if (record.version) {
+    out.write("VERSION     ");
+    for (char c : *record.version)
+      if (c != '\r' && c != '\n') out.put(c);
+    out.put('\n');
+  }
+  out.write("KEYWORDS    .\nSOURCE      KEVO output.\n");
   if (record.comment) {
     // Comment lines are indented by 12 spaces and broken after 67 characters.
     out.write("COMMENT     ");

@@ -165,6 +165,33 @@ TEST(WriteGenbank, AccessionLineHoldsTheName) {
   EXPECT_NE(written(makeRecord(dna2, "AB1 AB2;", "A")).find("\nACCESSION   AB1 AB2;\n"), std::string::npos);
   EXPECT_NE(written(makeRecord(dna2, "a\nb", "A")).find("\nACCESSION   a_b\n"), std::string::npos);
   EXPECT_NE(written(makeRecord(dna2, std::nullopt, "A")).find("\nACCESSION   \nKEYWORDS"), std::string::npos);
+  // A name read from CR LF lines elsewhere keeps no CR on the line.
+  EXPECT_NE(written(makeRecord(dna2, "X1\r_CDS_2-10", "A")).find("\nACCESSION   X1_CDS_2-10\n"), std::string::npos);
+}
+
+TEST(WriteGenbank, WhatARecordSaysOfItself) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  Sequence s = makeRecord(dna2, "P1", "ACGT");
+  s.topology = Topology::circular;
+  s.definition = "Plasmid one, with a definition long enough to take more than the one line of eighty columns.";
+  s.version = "P1.2";
+  const std::string text = written(s);
+  EXPECT_EQ(text.substr(0, text.find("KEYWORDS")),
+            "LOCUS       P1                         4 bp    DNA     circular UNA 01-JAN-1980\n"
+            "DEFINITION  Plasmid one, with a definition long enough to take more than the one\n"
+            "            line of eighty columns.\n"
+            "ACCESSION   P1\nVERSION     P1.2\n");
+}
+
+TEST(WriteGenbank, FeatureKeepsItsKeyAndLocationText) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  Sequence s = makeRecord(dna2, "x", "ACGTACGTAC");
+  Feature f = makeFeature(featureKeys("gb"), "misc_feature", "1..2");
+  f.keyText = "ncRNA";
+  f.locationText = "order(1..2,AL121804.2:41..610)";
+  s.features.emplace().items = {f};
+  const std::string text = written(s);
+  EXPECT_NE(text.find("\n     ncRNA           order(1..2,AL121804.2:41..610)\n"), std::string::npos) << text;
 }
 
 TEST(WriteGenbank, FeatureWithoutSegmentsIsLeftOut) {

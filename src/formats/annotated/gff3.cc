@@ -734,6 +734,14 @@ void writeGff3(const Sequence& piece, Gff3Output& output) {
   }
   output.sequences += '\n';
 
+  // A circular record says so on a region line over its whole length.
+  if (piece.topology == Topology::circular && length > 0) {
+    output.featureLines += seqid;
+    output.featureLines += "\tseqcut\tregion\t1\t";
+    output.featureLines += std::to_string(length);
+    output.featureLines += "\t.\t+\t.\tIs_circular=true\n";
+  }
+
   if (!piece.features) return;
   std::vector<OutFeature> features;
   for (const Feature& feature : piece.features->items) {
@@ -789,7 +797,23 @@ void writeGff3(const Sequence& piece, Gff3Output& output) {
       lines += '\t';
       lines += cds ? static_cast<char>('0' + phases[i]) : '.';
       lines += '\t';
-      lines += attributes;
+      // A partial end ('<' or '>' in the location) is a range whose outer
+      // end is unknown.
+      std::string partial;
+      if (segment.startPartial) partial += "start_range=.," + std::to_string(std::uint64_t{segment.start} + 1);
+      if (segment.endPartial) {
+        if (!partial.empty()) partial += ';';
+        partial += "end_range=" + std::to_string(std::uint64_t{segment.end} + 1) + ",.";
+      }
+      if (partial.empty()) {
+        lines += attributes;
+      } else if (attributes == ".") {
+        lines += partial;
+      } else {
+        lines += attributes;
+        lines += ';';
+        lines += partial;
+      }
       lines += '\n';
     }
   }

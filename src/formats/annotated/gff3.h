@@ -119,6 +119,8 @@ struct Gff3Output {
 /// a feature of several segments without an ID gets one; Parent and
 /// Derives_from keep only the values that name an ID of the same piece.
 /// Segments are clipped to the piece; a feature left without one is skipped.
+/// A partial start or end adds start_range=.,START or end_range=END,. to its
+/// line; a circular record gets a region line with Is_circular=true first.
 void writeGff3(const Sequence& piece, Gff3Output& output);
 /// Writes "##gff-version 3", the region lines, the feature lines, "##FASTA"
 /// and the sequences, then empties the output state.
