@@ -192,6 +192,12 @@ TEST(WriteGenbank, FeatureKeepsItsKeyAndLocationText) {
   s.features.emplace().items = {f};
   const std::string text = written(s);
   EXPECT_NE(text.find("\n     ncRNA           order(1..2,AL121804.2:41..610)\n"), std::string::npos) << text;
+  // A long text is broken after the last comma that keeps a line in 80 columns.
+  s.features->items[0].locationText = "join(" + std::string(40, '1') + "..2," + std::string(20, '3') + "..4)";
+  EXPECT_NE(written(s).find("\n     ncRNA           join(" + std::string(40, '1') + "..2,\n" + std::string(21, ' ') +
+                            std::string(20, '3') + "..4)\n"),
+            std::string::npos)
+      << written(s);
 }
 
 TEST(WriteGenbank, FeatureWithoutSegmentsIsLeftOut) {

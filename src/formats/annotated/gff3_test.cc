@@ -394,6 +394,23 @@ TEST(WriteGff3, MixedStrandsPerSegment) {
             "s\tseqcut\tmRNA\t6\t7\t.\t+\t.\tID=t\n");
 }
 
+TEST(WriteGff3, PartialEndsAndCircularRecords) {
+  Feature f = feature("CDS", 0, {{0, 3}, {5, 8}}, "/gene=\"g\"");
+  f.segments[0].startPartial = true;
+  f.segments[1].endPartial = true;
+  Feature both = feature("gene", 1, {{2, 4}}, std::nullopt);
+  both.segments[0].startPartial = both.segments[0].endPartial = true;
+  Sequence s = piece("c", "ACGTACGTAC", {f, both});
+  s.topology = Topology::circular;
+  EXPECT_EQ(featureLines(written({s})),
+            "c\tseqcut\tregion\t1\t10\t.\t+\t.\tIs_circular=true\n"
+            "c\tseqcut\tCDS\t1\t4\t.\t+\t0\tID=CDS_1;gene=g;start_range=.,1\n"
+            "c\tseqcut\tCDS\t6\t9\t.\t+\t2\tID=CDS_1;gene=g;end_range=9,.\n"
+            "c\tseqcut\tgene\t3\t5\t.\t-\t.\tstart_range=.,3;end_range=5,.\n");
+  s.topology = Topology::linear;
+  EXPECT_EQ(featureLines(written({s})).find("region"), std::string::npos);
+}
+
 TEST(WriteGff3, SeqidsAndIdsUniqueInTheFile) {
   Sequence a = piece("p", "ACGT", {feature("mRNA", 0, {{0, 1}}, "/ID=\"m\""),
                                    feature("exon", 0, {{0, 1}}, "/Parent=\"m\"")});
