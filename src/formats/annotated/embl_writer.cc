@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kLineWidth = 80;
 constexpr std::size_t kTextColumn = 5;        // after "DE   ", "FT   " and the like
-constexpr std::size_t kQualifierColumn = 21;  // after "FT" and 19 blanks
 constexpr std::string_view kQualifierIndent = "FT                   ";
 
 // The ID line's first field must be one word without ';': semicolons are
