@@ -10,8 +10,10 @@ ends, other entries, order(), bond(), one-of) and qualifiers. A source
 feature that the writer adds in front of a record that had none is passed
 over.
 
-Files that Biopython cannot read are passed over (nothing to compare with);
-OUT_OF_SCOPE names the others left out, with the reason.
+OUT_OF_SCOPE names the GenBank and EMBL files left out, with the reason.
+Other files whose first line is an ID line (Swiss-Prot, PDB-derived and
+EMBOSS's own layouts) are not EMBL: Biopython cannot read them as EMBL, and
+they are passed over with the reason it gives.
 
 Usage: check_roundtrip.py SEQCUT DIR...   (exit status 0 when all agree)
 """
@@ -31,6 +33,8 @@ OUT_OF_SCOPE = {
     # Biopython's own tests of what it refuses or repairs.
     "bad_loc_wrap.gb.gz": "location wrapped mid-number: Biopython and seqcut join the lines differently",
     "negative_location.gb.gz": "negative positions, which no writer can write back",
+    "invalid_product.gb.gz": "a qualifier without its closing quote: Biopython refuses the original",
+    "xx_after_co.embl": "an XX line after CO: Biopython refuses the original",
     "no_end_marker.gb.gz": "no // line: Biopython reads it with a warning of its own",
     "no_origin_no_end.gb": "no ORIGIN and no //: no letters to write",
     "bad_origin_wrap.gb": "no letters (CONTIG instead of ORIGIN): written with length 0, which no location fits",
