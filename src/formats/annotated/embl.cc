@@ -129,11 +129,12 @@ void readFeatureLine(FeatureTableReader& table, std::string_view line) {
   if (std::count(text.begin(), text.end(), '"') % 2 != 0) table.quoteOpen = !table.quoteOpen;
 }
 
-// True when a blank line (nothing but blanks) stands inside a quoted
-// qualifier value: it belongs to the value and does not end the feature.
-bool blankInsideQuote(const FeatureTableReader& table, std::string_view ahead) {
+// True when the next line is blank (nothing but blanks) and stands inside a
+// quoted qualifier value: it belongs to the value and does not end the
+// feature.
+bool blankLineInsideQuote(const FeatureTableReader& table, CharReader& in) {
   if (!table.open || !table.quoteOpen) return false;
-  for (char c : ahead) {
+  for (char c : in.lookahead(128)) {
     if (c == '\n') return true;
     if (c != ' ' && c != '\t' && c != '\r') return false;
   }
@@ -267,7 +268,7 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const LetterTable& let
       readFeatureLine(table, line);
       continue;
     }
-    if (table.open && table.quoteOpen && blankInsideQuote(table, in.lookahead(128))) {
+    if (blankLineInsideQuote(table, in)) {
       skipLine(in);  // a blank line adds nothing to the value
       continue;
     }

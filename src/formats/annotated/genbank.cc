@@ -163,8 +163,8 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The text of a header line after its keyword (the first twelve columns)
-// and of the lines indented under it, joined by one blank each.
+// The text of a header line after its keyword and of the lines indented
+// under it, each without the blanks around it, joined by one blank.
 std::string readHeaderText(CharReader& in) {
   std::string line, text;
   readRestOfLine(in, line);
@@ -238,7 +238,6 @@ void readGenbank(Sequence& record, const Alphabet& alphabet, const FeatureKeyTab
         }
         break;
       case LineKind::definition:
-        begun = true;
         if (record.definition) {
           skipLine(in);
           break;
@@ -246,7 +245,6 @@ void readGenbank(Sequence& record, const Alphabet& alphabet, const FeatureKeyTab
         record.definition = readHeaderText(in);
         break;
       case LineKind::version:
-        begun = true;
         if (record.version) {
           skipLine(in);
           break;
