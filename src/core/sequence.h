@@ -23,6 +23,10 @@ using Codes = ByteVector;
 /// brackets stay paired; per-position qualities are only reversed.
 enum class AssignmentKind : std::uint8_t { track, quality };
 
+/// The shape of a record's molecule, as a GenBank LOCUS or EMBL ID line
+/// gives it.
+enum class Topology : std::uint8_t { linear, circular };
+
 /// Where a piece lies in the record it was cut from: 0-based, end exclusive,
 /// forward-strand positions of the source.
 struct PieceOrigin {
@@ -36,10 +40,6 @@ struct PieceOrigin {
   bool reverse = false;        // the piece reads the source's reverse strand
   std::vector<Block> blocks;   // joined segments as they lie in the source; empty: one block
 };
-
-/// The shape of a record's molecule, as a GenBank LOCUS or EMBL ID line
-/// gives it.
-enum class Topology : std::uint8_t { linear, circular };
 
 struct Sequence {
   std::optional<std::string> name;          // none until a reader or an operation sets it

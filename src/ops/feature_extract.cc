@@ -173,9 +173,9 @@ void extractFeature(Sequence& piece, const Sequence& source, const Feature& feat
                     std::uint32_t before, std::uint32_t after) {
   piece = Sequence{};
   Feature copy = feature;
-  copy.locationText.reset();  // positions within the piece now
   if (isListedRightToLeft(copy)) std::reverse(copy.segments.begin(), copy.segments.end());
 
+  copy.locationText.reset();  // positions within the piece now
   std::uint64_t from = 0, to = 0;
   featureRange(feature, from, to);
   std::string name;

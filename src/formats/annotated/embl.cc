@@ -84,8 +84,8 @@ std::string_view withoutCarriageReturn(std::string_view text) {
 void finishFeature(FeatureTableReader& table) {
   if (!table.open) return;
   table.open = false;
+  keepLocationText(table.feature, table.scanner.text());
   Feature& feature = table.feature;
-  keepLocationText(feature, table.scanner.text());
   table.scanner.finish(feature);
   const bool keep = checkFeatureLocation(feature);
   feature.qualifiers = std::move(table.qualifiers);

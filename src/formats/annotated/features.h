@@ -53,8 +53,9 @@ LocationNotes scanLocation(std::string_view text, Feature& feature);
 /// ends; never for a feature of mixed strands.
 bool hasInvalidRange(const Feature& feature);
 
-/// The name of the feature's key: its own text when it has one, else the
-/// table's name; nullptr when it has neither.
+/// The name of the feature's key, or nullptr when it has no table or the key
+/// lies outside it.
+/// A feature that keeps the text of its key (`keyText`) is named by that.
 const char* keyName(const Feature& feature);
 
 /// A location text as a writer writes it back: what `text` holds without
