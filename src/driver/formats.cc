@@ -141,7 +141,8 @@ using R = RecordStart;
 constexpr ReaderEntry kReadTab{readEach<readTab>, F::none, T::dropped, R::line, "", "tab"};
 constexpr ReaderEntry kReadFasta{readEach<readFasta>, F::none, T::kept, R::fastaHeader, ">", "FASTA"};
 constexpr ReaderEntry kReadFastq{readFastqRecord, F::none, T::kept, R::fastqHeader, "@", "FASTQ"};
-constexpr ReaderEntry kReadGenbank{readNamed<readGenbank>, F::paint, T::kept, R::genbankLocus, "LOCUS", "GenBank"};
+constexpr ReaderEntry kReadGenbank{readNamed<readGenbank>, F::paint, T::kept, R::genbankLocus, "LOCUS",
+                                   "GenBank"};
 constexpr ReaderEntry kReadEmbl{readNamed<readEmbl>, F::paint, T::kept, std::nullopt, "ID   ", "EMBL"};
 constexpr ReaderEntry kReadGff3{readGff3Record, F::paint, T::kept, std::nullopt, "##gff-version", "GFF3"};
 constexpr ReaderEntry kReadPir{readEach<readPir>, F::none, T::kept, std::nullopt, ">", "PIR"};

@@ -51,7 +51,7 @@ struct Options {
   std::optional<Shard> shard;                 // --shard K/N
 
   // Output.
-  std::optional<std::uint32_t> lineWidth;     // --line-width N; 0: one line per sequence; none: the format's own
+  std::optional<std::uint32_t> lineWidth;     // --line-width N (0: one line); none: each format's own
 
   std::vector<std::string> operands;
 };

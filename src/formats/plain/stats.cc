@@ -12,6 +12,8 @@ constexpr std::string_view kHeader =
     "file\tformat\ttype\tnum_seqs\tsum_len\tmin_len\tavg_len\tmax_len\tQ1\tQ2\tQ3\tsum_gap\tN50\t"
     "Q20(%)\tQ30(%)\tGC(%)\tL50\tN90\tsum_N\n";
 
+constexpr unsigned char byteOf(char c) { return static_cast<unsigned char>(c); }
+
 // The median of lengths[begin, end), which is not empty.
 double medianOf(const std::vector<std::uint32_t>& lengths, std::size_t begin, std::size_t end) {
   const std::size_t n = end - begin;
@@ -46,18 +48,20 @@ double percentOf(std::uint64_t part, std::uint64_t whole) {
 // counted in.
 void foldCodes(OperandTally& tally) {
   if (tally.alphabet != nullptr) {
-    for (int code = 0; code < 256; ++code) {
-      const std::uint64_t n = tally.codes.of(static_cast<std::uint8_t>(code));
-      if (n != 0) tally.symbols[static_cast<unsigned char>(tally.alphabet->symbolOf(static_cast<std::uint8_t>(code)))] += n;
+    for (int c = 0; c < 256; ++c) {
+      const auto code = static_cast<std::uint8_t>(c);
+      const std::uint64_t n = tally.codes.of(code);
+      if (n != 0) tally.symbols[static_cast<unsigned char>(tally.alphabet->symbolOf(code))] += n;
     }
   }
   tally.codes = ByteCounts{};
   tally.alphabet = nullptr;
 }
 
+// How often the symbols of `letters` (upper case) occur, in either case.
 std::uint64_t countOf(const std::array<std::uint64_t, 256>& symbols, std::string_view letters) {
   std::uint64_t n = 0;
-  for (char c : letters) n += symbols[static_cast<unsigned char>(c)] + symbols[static_cast<unsigned char>(asciiLower(c))];
+  for (char c : letters) n += symbols[byteOf(c)] + symbols[byteOf(asciiLower(c))];
   return n;
 }
 
@@ -75,7 +79,7 @@ void writeLine(const InputOperand& operand, OperandTally& tally, CharWriter& out
   // GC over the letters that tell whether a base is G or C: S is, W is not.
   const std::uint64_t gc = countOf(symbols, "GCS");
   const std::uint64_t told = gc + countOf(symbols, "ATUW");
-  const std::uint64_t gaps = symbols[static_cast<unsigned char>('-')] + symbols[static_cast<unsigned char>('.')];
+  const std::uint64_t gaps = symbols[byteOf('-')] + symbols[byteOf('.')];
 
   auto tab = [&] { out.put('\t'); };
   out.write(operand.file);
@@ -174,8 +178,10 @@ void tallyPiece(const Sequence& piece, std::size_t operand, StatsOutput& stats) 
     }
     tally.codes.add(piece.codes.data(), spelled);
   }
-  if (piece.assignmentKind == AssignmentKind::quality && piece.assignment)
-    tally.qualities.add(reinterpret_cast<const std::uint8_t*>(piece.assignment->data()), piece.assignment->size());
+  if (piece.assignmentKind == AssignmentKind::quality && piece.assignment) {
+    const std::string& quality = *piece.assignment;
+    tally.qualities.add(reinterpret_cast<const std::uint8_t*>(quality.data()), quality.size());
+  }
 }
 
 void writeStats(StatsOutput& stats, CharWriter& out) {
