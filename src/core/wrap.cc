@@ -1,6 +1,7 @@
 #include "core/wrap.h"
 
 #include <cstring>
+#include <limits>
 
 #include "core/text.h"
 
@@ -38,10 +39,21 @@ std::size_t spellNameWord(std::string_view name, std::size_t most, Emit emit) {
 }  // namespace
 
 void writeWrappedCodes(CharWriter& out, const Alphabet& alphabet, const std::uint8_t* codes,
-                       std::uint32_t length, std::uint16_t width) {
+                       std::uint32_t length, std::uint32_t width) {
   const std::size_t w = width == 0 ? 1 : width;
   if (w + 1 > CharWriter::kRoom) {
-    writeWrapped(out, length, width, [&](std::uint32_t k) { return alphabet.symbolOf(codes[k]); });
+    // Lines longer than the writer's room (one line per sequence among
+    // them) go out in pieces of that room.
+    for (std::size_t k = 0; k < length;) {
+      const std::size_t lineEnd = k + std::min<std::size_t>(length - k, w);
+      out.put('\n');
+      while (k < lineEnd) {
+        const std::size_t n = std::min<std::size_t>(lineEnd - k, CharWriter::kRoom);
+        spellCodes(alphabet, codes + k, n, out.room(n));
+        out.commit(n);
+        k += n;
+      }
+    }
     return;
   }
   for (std::size_t k = 0; k < length;) {
@@ -153,4 +165,9 @@ void writeCutHeader(CharWriter& out, char mark, const std::optional<std::string>
       out.put(c == '\n' ? ' ' : c);
     }
   }
+}
+
+void writeHeader(CharWriter& out, char mark, const std::optional<std::string>& name,
+                 const std::optional<std::string>& comment) {
+  writeCutHeader(out, mark, name, comment, std::numeric_limits<std::size_t>::max());
 }

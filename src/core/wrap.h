@@ -14,12 +14,15 @@
 #include "core/char_reader.h"
 #include "core/char_writer.h"
 
+/// A line width that never breaks a line: each sequence on one line.
+inline constexpr std::uint32_t kOneLine = UINT32_MAX;
+
 /// Writes `length` characters, an LF before the first of every `width` (so
 /// each line starts on a fresh line after whatever came before); charAt(k)
 /// gives the character of position k. A width of 0 is taken as 1. Symbols go
 /// out through a local buffer, not one put() each.
 template <class CharAt>
-void writeWrapped(CharWriter& out, std::uint32_t length, std::uint16_t width, CharAt charAt) {
+void writeWrapped(CharWriter& out, std::uint32_t length, std::uint32_t width, CharAt charAt) {
   if (width == 0) width = 1;
   char buffer[8192];
   std::size_t n = 0;
@@ -46,7 +49,7 @@ void writeWrapped(CharWriter& out, std::uint32_t length, std::uint16_t width, Ch
 /// Writes the spelling of `length` codes as writeWrapped does, a line at a
 /// time.
 void writeWrappedCodes(CharWriter& out, const Alphabet& alphabet, const std::uint8_t* codes,
-                       std::uint32_t length, std::uint16_t width);
+                       std::uint32_t length, std::uint32_t width);
 
 /// When a line that holds its full `room` of characters ends.
 enum class FullLine {
@@ -97,3 +100,6 @@ void appendNameWord(std::string& to, std::string_view name);
 /// with its LFs as blanks (CRs kept), cut where the width is reached.
 void writeCutHeader(CharWriter& out, char mark, const std::optional<std::string>& name,
                     const std::optional<std::string>& comment, std::size_t width);
+/// The same header line, whole.
+void writeHeader(CharWriter& out, char mark, const std::optional<std::string>& name,
+                 const std::optional<std::string>& comment);

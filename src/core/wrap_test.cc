@@ -46,7 +46,7 @@ TEST(Wrap, WrappedCodes) {
   const struct {
     const char* description;
     std::string symbols;
-    std::uint16_t width;
+    std::uint32_t width;
     std::string expected;
   } cases[] = {
       {"no codes write nothing", "", 3, ""},
@@ -55,6 +55,10 @@ TEST(Wrap, WrappedCodes) {
       {"codes exactly the width", "ACGT", 4, "\nACGT"},
       {"a short last line", "ACGTA", 4, "\nACGT\nA"},
       {"a line wider than the writer's room", "ACGTA", 40000, "\nACGTA"},
+      {"one line", "ACGTA", kOneLine, "\nACGTA"},
+      {"one line longer than the writer's room", std::string(70000, 'G'), kOneLine, "\n" + std::string(70000, 'G')},
+      {"lines longer than the writer's room", std::string(70001, 'T'), 35000,
+       "\n" + std::string(35000, 'T') + "\n" + std::string(35000, 'T') + "\nT"},
   };
   for (const auto& c : cases) {
     const Sequence record = makeRecord(dna, "r", c.symbols);
@@ -206,6 +210,26 @@ TEST(Wrap, CutHeader) {
   for (const auto& c : cases) {
     CharWriter out;
     writeCutHeader(out, '>', c.name, c.comment, c.width);
+    EXPECT_EQ(out.text(), c.expected) << c.description;
+  }
+}
+
+TEST(Wrap, WholeHeader) {
+  const struct {
+    const char* description;
+    std::optional<std::string> name;
+    std::optional<std::string> comment;
+    std::string expected;
+  } cases[] = {
+      {"a name only", "x", std::nullopt, ">x"},
+      {"an empty comment keeps its blank", "x", "", ">x "},
+      {"long: never cut", std::string(100, 'n'), std::string(100, 'c'),
+       ">" + std::string(100, 'n') + " " + std::string(100, 'c')},
+      {"blanks of the name as '_', LFs of the comment as blanks", "a b", "c\nd", ">a_b c d"},
+  };
+  for (const auto& c : cases) {
+    CharWriter out;
+    writeHeader(out, '>', c.name, c.comment);
     EXPECT_EQ(out.text(), c.expected) << c.description;
   }
 }

@@ -40,6 +40,13 @@ bool readNamed(ReadContext& c, Sequence& record) {
   return false;
 }
 
+// Free text: an operand without a byte is one record of no positions.
+bool readFreeBlock(ReadContext& c, Sequence& record) {
+  if (c.in.eof() && c.given == RecordsRead::some) return false;
+  readFree(record, c.alphabet, c.in);
+  return true;
+}
+
 // "ssa" keeps track 1, "ssaN" track N.
 bool readSsaTrack(ReadContext& c, Sequence& record) {
   if (c.in.eof()) return false;
@@ -96,14 +103,14 @@ void writeSparseOf(const Sequence& piece, State& s) {
 }
 void writeBedOf(const Sequence& piece, State& s) { writeBed(piece, s.out); }
 void writeConsensusOf(const Sequence& piece, State& s) { writeConsensus(piece, s.out, s.widthOr(60)); }
-void writeFastaOf(const Sequence& piece, State& s) { writeFasta(piece, s.out, s.widthOr(60)); }
+void writeFastaOf(const Sequence& piece, State& s) { writeFasta(piece, s.out, s.lineWidthOr(60)); }
 void writeFastqOf(const Sequence& piece, State& s) { writeFastq(piece, s.out); }
 void writeGenbankOf(const Sequence& piece, State& s) { writeGenbank(piece, s.out); }
 void writeEmblOf(const Sequence& piece, State& s) { writeEmbl(piece, s.out); }
 void writeHowOf(const Sequence& piece, State& s) { writeHow(piece, s.out, s.widthOr(80)); }
 void writeLabOf(const Sequence& piece, State& s) { writeLab(piece, s.out, 60); }
-void writeNbrfOf(const Sequence& piece, State& s) { writeNbrf(piece, s.out, s.widthOr(60)); }
-void writePirOf(const Sequence& piece, State& s) { writePir(piece, s.out, s.widthOr(60)); }
+void writeNbrfOf(const Sequence& piece, State& s) { writeNbrf(piece, s.out, s.lineWidthOr(60)); }
+void writePirOf(const Sequence& piece, State& s) { writePir(piece, s.out, s.lineWidthOr(60)); }
 void writeRawOf(const Sequence& piece, State& s) { writeRaw(piece, s.out); }
 void writeSsaOf(const Sequence& piece, State& s) {
   writeSsa(piece, s.out, BlockLayout::sequential, s.widthOr(80), 10);
@@ -117,6 +124,8 @@ void writeGff3Of(const Sequence& piece, State& s) {
   writeGff3(piece, s.gff3);
 }
 void finishGff3Of(State& s) { finishGff3(s.gff3, s.out); }
+void tallyOf(const Sequence& piece, State& s) { tallyPiece(piece, s.operand, s.stats); }
+void finishStats(State& s) { writeStats(s.stats, s.out); }
 void finishPhylip(State& s) { writePhylip(s.kept, s.out, BlockLayout::sequential, s.widthOr(60), 10); }
 void finishPhylipi(State& s) { writePhylip(s.kept, s.out, BlockLayout::interleaved, s.widthOr(60), 10); }
 
@@ -129,25 +138,26 @@ using A = AssignmentLine;
 
 using R = RecordStart;
 
-constexpr ReaderEntry kReadTab{readEach<readTab>, F::none, T::dropped, R::line, ""};
-constexpr ReaderEntry kReadFasta{readEach<readFasta>, F::none, T::kept, R::fastaHeader, ">"};
-constexpr ReaderEntry kReadFastq{readFastqRecord, F::none, T::kept, R::fastqHeader, "@"};
-constexpr ReaderEntry kReadGenbank{readNamed<readGenbank>, F::paint, T::kept, R::genbankLocus, "LOCUS"};
-constexpr ReaderEntry kReadEmbl{readNamed<readEmbl>, F::paint, T::kept, std::nullopt, "ID   "};
-constexpr ReaderEntry kReadGff3{readGff3Record, F::paint, T::kept, std::nullopt, "##gff-version"};
-constexpr ReaderEntry kReadPir{readEach<readPir>, F::none, T::kept, std::nullopt, ">"};
-constexpr ReaderEntry kReadNbrf{readNbrfRecord, F::none, T::kept, std::nullopt, ">"};
-constexpr ReaderEntry kReadRaw{readEach<readRaw>, F::number, T::dropped, std::nullopt, ""};
-constexpr ReaderEntry kReadFree{readEach<readFree>, F::number, T::kept, std::nullopt, ""};
-constexpr ReaderEntry kReadSsa{readSsaTrack, F::none, T::kept, std::nullopt, ">"};
-constexpr ReaderEntry kReadHow{readHowRecord, F::none, T::kept, std::nullopt, ">"};
+constexpr ReaderEntry kReadTab{readEach<readTab>, F::none, T::dropped, R::line, "", "tab"};
+constexpr ReaderEntry kReadFasta{readEach<readFasta>, F::none, T::kept, R::fastaHeader, ">", "FASTA"};
+constexpr ReaderEntry kReadFastq{readFastqRecord, F::none, T::kept, R::fastqHeader, "@", "FASTQ"};
+constexpr ReaderEntry kReadGenbank{readNamed<readGenbank>, F::paint, T::kept, R::genbankLocus, "LOCUS",
+                                   "GenBank"};
+constexpr ReaderEntry kReadEmbl{readNamed<readEmbl>, F::paint, T::kept, std::nullopt, "ID   ", "EMBL"};
+constexpr ReaderEntry kReadGff3{readGff3Record, F::paint, T::kept, std::nullopt, "##gff-version", "GFF3"};
+constexpr ReaderEntry kReadPir{readEach<readPir>, F::none, T::kept, std::nullopt, ">", "PIR"};
+constexpr ReaderEntry kReadNbrf{readNbrfRecord, F::none, T::kept, std::nullopt, ">", "NBRF"};
+constexpr ReaderEntry kReadRaw{readEach<readRaw>, F::number, T::dropped, std::nullopt, "", "raw"};
+constexpr ReaderEntry kReadFree{readFreeBlock, F::number, T::kept, std::nullopt, "", "free"};
+constexpr ReaderEntry kReadSsa{readSsaTrack, F::none, T::kept, std::nullopt, ">", "SSA"};
+constexpr ReaderEntry kReadHow{readHowRecord, F::none, T::kept, std::nullopt, ">", "how"};
 
 constexpr WriterEntry kWriteTab{writeTabOf, nullptr, D::perPiece, A::shown};
 constexpr WriterEntry kWriteFasta{writeFastaOf, nullptr, D::perPiece, A::hidden};
 constexpr WriterEntry kWriteFastq{writeFastqOf, nullptr, D::perPiece, A::shown};
 constexpr WriterEntry kWriteGenbank{writeGenbankOf, nullptr, D::perPiece, A::hidden};
 constexpr WriterEntry kWriteEmbl{writeEmblOf, nullptr, D::perPiece, A::hidden};
-constexpr WriterEntry kWriteGff3{writeGff3Of, finishGff3Of, D::wholeResult, A::hidden};
+constexpr WriterEntry kWriteGff3{writeGff3Of, finishGff3Of, D::wholeResult, A::hidden, Passes::together};
 constexpr WriterEntry kWriteBed{writeBedOf, nullptr, D::perPiece, A::hidden};
 constexpr WriterEntry kWriteAnnotations{writeAnnotations, nullptr, D::perPiece, A::hidden};
 constexpr WriterEntry kWritePir{writePirOf, nullptr, D::perPiece, A::shown};
@@ -165,6 +175,7 @@ constexpr WriterEntry kWritePhylip{keep, finishPhylip, D::wholeResult, A::hidden
 constexpr WriterEntry kWritePhylipi{keep, finishPhylipi, D::wholeResult, A::hidden};
 constexpr WriterEntry kWriteCount{countOnly, writeCount, D::wholeResult, A::hidden};
 constexpr WriterEntry kWriteLength{writeLength, nullptr, D::perPiece, A::hidden};
+constexpr WriterEntry kWriteStats{tallyOf, finishStats, D::wholeResult, A::hidden};
 
 constexpr std::string_view kTab[] = {"tab"};
 constexpr std::string_view kFasta[] = {"fasta", "fsa"};
@@ -192,6 +203,7 @@ constexpr std::string_view kPhylip[] = {"phylip"};
 constexpr std::string_view kPhylipi[] = {"phylipi"};
 constexpr std::string_view kCount[] = {"count", "cnt"};
 constexpr std::string_view kLength[] = {"length"};
+constexpr std::string_view kStats[] = {"stats"};
 
 const FormatEntry kFormats[] = {
     {kTab, &kReadTab, &kWriteTab},
@@ -219,6 +231,7 @@ const FormatEntry kFormats[] = {
     {kPhylipi, nullptr, &kWritePhylipi},
     {kCount, nullptr, &kWriteCount},
     {kLength, nullptr, &kWriteLength},
+    {kStats, nullptr, &kWriteStats},
 };
 
 bool hasSide(const FormatEntry& format, Direction direction) {

@@ -15,10 +15,13 @@
 #include "core/char_reader.h"
 #include "core/char_writer.h"
 #include "core/sequence.h"
+#include "core/wrap.h"
+#include "driver/format_guess.h"
 #include "driver/shard.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/gff3.h"
 #include "formats/plain/fastq.h"
+#include "formats/plain/stats.h"
 
 /// What a reader is handed for one operand.
 struct ReadContext {
@@ -28,6 +31,7 @@ struct ReadContext {
   FastqContext& fastq;     // the operand's line count and first fault, for FASTQ
   Gff3Input& gff3;         // the annotation a GFF3 input holds while its records stream
   std::string_view format; // the name that selected the reader, as the table spells it
+  RecordsRead given = RecordsRead::none;  // whether this operand gave a record before
 };
 
 /// What a format does with each record after its reader.
@@ -43,6 +47,7 @@ struct ReaderEntry {
   TrailingEmpty trailingEmpty;
   std::optional<RecordStart> split;  // how --shard finds its records; none: it cannot split the format
   std::string_view opens;            // how every record's first line begins, where the format fixes it
+  std::string_view title;            // the format as summaries name it ("FASTA", "GenBank")
 };
 
 /// What a writer keeps between the pieces of a run.
@@ -52,7 +57,16 @@ struct WriterState {
   std::uint64_t count = 0;  // pieces taken
   SequenceSet kept;         // pieces kept for finish
   Gff3Output gff3;          // GFF3: feature lines and sequences until finish
+  std::optional<std::uint32_t> lineWidth;  // --line-width of the wrapping writers; 0: one line
+  std::size_t operand = 0;  // index of the input operand the piece being written was cut from
+  StatsOutput stats;        // stats: the tallies of every operand until finish
   std::uint16_t widthOr(std::uint16_t fallback) const { return width != 0 ? width : fallback; }
+  /// The width of sequence lines of a writer that wraps them: the line width
+  /// asked for (kOneLine for 0), else widthOr(fallback).
+  std::uint32_t lineWidthOr(std::uint16_t fallback) const {
+    if (!lineWidth) return widthOr(fallback);
+    return *lineWidth == 0 ? kOneLine : *lineWidth;
+  }
 };
 
 /// Whether a writer writes each piece as it comes or needs the whole result
@@ -63,11 +77,18 @@ enum class Delivery { perPiece, wholeResult };
 /// track, column or quality line).
 enum class AssignmentLine { hidden, shown };
 
+/// What a writer that needs the whole result makes of the two passes of -B
+/// (the pieces, then their reverse complements): each pass a result of its
+/// own (a count, a PHYLIP data set each), or both passes in one file (GFF3,
+/// whose file is one document with its sequences at the end).
+enum class Passes { apart, together };
+
 struct WriterEntry {
   void (*write)(const Sequence&, WriterState&);  // each piece in turn
-  void (*finish)(WriterState&);                  // after the last piece; may be null
+  void (*finish)(WriterState&);                  // after the last piece (of each pass apart); may be null
   Delivery delivery;
   AssignmentLine assignment;
+  Passes passes = Passes::apart;
 };
 
 struct FormatEntry {

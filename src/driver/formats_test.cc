@@ -198,7 +198,7 @@ TEST(FormatHelp, BrokenIntoLinesOfTheWidth) {
     EXPECT_LE(end - start, 40u) << text.substr(start, end - start);
     start = end + 1;
   }
-  EXPECT_TRUE(text.ends_with(" length\n")) << text;
+  EXPECT_TRUE(text.ends_with(" length, stats\n")) << text;
 }
 
 }  // namespace

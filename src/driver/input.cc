@@ -145,7 +145,8 @@ bool RecordStream::readFromCurrent(Sequence& record) {
   Operand& operand = *operands_[current_];
   if (operand.emptyShard) return false;
   if (!operand.firstLine) operand.lookAtStart();
-  ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3, readerName_};
+  ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3, readerName_,
+                      operand.gaveRecords ? RecordsRead::some : RecordsRead::none};
   while (reader_->read(context, record)) {
     if (reader_->trailingEmpty == TrailingEmpty::dropped && record.length == 0 && operand.in->eof()) return false;
     operand.gaveRecords = true;
@@ -164,17 +165,27 @@ bool RecordStream::readFromCurrent(Sequence& record) {
 
 bool RecordStream::next(Sequence& record) {
   if (reader_ == nullptr) return false;  // an unknown format reads nothing
+  // Moves the records held back to ready_, the oldest to be given first.
+  auto releasePending = [this] {
+    for (std::size_t k = pending_.size(); k-- > 0;) {
+      ready_.push_back(std::move(pending_[k]));
+      readyFrom_.push_back(pendingFrom_[k]);
+    }
+    pending_.clear();
+    pendingFrom_.clear();
+  };
   for (;;) {
     if (!ready_.empty()) {
       record = std::move(ready_.back());
+      last_ = readyFrom_.back();
       ready_.pop_back();
+      readyFrom_.pop_back();
       break;
     }
     if (!started_ && !startNextOperand()) {
       // The end: records held back can no longer be taken away.
       if (pending_.empty()) return false;
-      for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) ready_.push_back(std::move(*it));
-      pending_.clear();
+      releasePending();
       continue;
     }
     Operand& operand = *operands_[current_];
@@ -182,7 +193,10 @@ bool RecordStream::next(Sequence& record) {
       // Standard input once more adds no record, and takes back the last
       // record read when it has no positions, as a tab or raw input that
       // ends on a line end does with its own last record.
-      if (reader_->trailingEmpty == TrailingEmpty::dropped && !pending_.empty()) pending_.pop_back();
+      if (reader_->trailingEmpty == TrailingEmpty::dropped && !pending_.empty()) {
+        pending_.pop_back();
+        pendingFrom_.pop_back();
+      }
       finishCurrent();
       continue;
     }
@@ -190,6 +204,7 @@ bool RecordStream::next(Sequence& record) {
       finishCurrent();
       continue;
     }
+    last_ = current_;
     if (reader_->trailingEmpty == TrailingEmpty::kept) break;
     // A record of no positions may still be taken back by a later operand
     // that reads standard input again: hold it while such operands remain.
@@ -199,14 +214,17 @@ bool RecordStream::next(Sequence& record) {
     if (record.length != 0 || takers == 0) {
       if (pending_.empty()) break;
       ready_.push_back(std::move(record));
-      for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) ready_.push_back(std::move(*it));
-      pending_.clear();
+      readyFrom_.push_back(current_);
+      releasePending();
       continue;
     }
     pending_.push_back(std::move(record));
+    pendingFrom_.push_back(current_);
     if (pending_.size() > takers) {
       ready_.push_back(std::move(pending_.front()));
+      readyFrom_.push_back(pendingFrom_.front());
       pending_.erase(pending_.begin());
+      pendingFrom_.erase(pendingFrom_.begin());
     }
   }
   if (reader_->followUp == FollowUp::number) record.name = std::to_string(++number_);
@@ -214,6 +232,10 @@ bool RecordStream::next(Sequence& record) {
 }
 
 void RecordStream::attach(Gff3Annotation& annotation) { annotation_ = &annotation; }
+
+const std::string& RecordStream::operandName(std::size_t k) const { return operands_[k]->name; }
+
+std::string_view RecordStream::operandFormat(std::size_t) const { return readerName_; }
 
 void readAnnotation(const std::string& file, Gff3Annotation& annotation, FeatureKeyTable& keys) {
   Source source(file);  // ends the run when it cannot be opened

@@ -69,6 +69,15 @@ class RecordStream {
   /// operand's size is known.
   InputPosition position() const;
 
+  /// The operands, by index in the order given (standard input alone when
+  /// none was): how many, each one's name ("-" for standard input) and the
+  /// name of the format it is read as, as the format table spells it.
+  std::size_t operandCount() const { return operands_.size(); }
+  const std::string& operandName(std::size_t k) const;
+  std::string_view operandFormat(std::size_t k) const;
+  /// The index of the operand the record given last by next() came from.
+  std::size_t operandOfLast() const { return last_; }
+
   struct Operand;
 
  private:
@@ -90,6 +99,9 @@ class RecordStream {
   std::uint64_t number_ = 0;               // raw and free records numbered across operands
   std::vector<Sequence> pending_;          // trailing records of no positions, see next()
   std::vector<Sequence> ready_;            // records released from pending_, oldest last
+  std::vector<std::size_t> pendingFrom_;   // the operand of each record of pending_
+  std::vector<std::size_t> readyFrom_;     // and of ready_
+  std::size_t last_ = 0;                   // the operand of the record given last
 };
 
 /// Reads a GFF3 file (--gff; "-" is standard input, compressed names go

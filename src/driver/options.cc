@@ -30,6 +30,7 @@ enum LongOnly : int {
   kProgress,
   kNoProgress,
   kShard,
+  kLineWidth,
 };
 
 const struct option kLongOptions[] = {
@@ -50,6 +51,7 @@ const struct option kLongOptions[] = {
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"shard", required_argument, nullptr, kShard},
+    {"line-width", required_argument, nullptr, kLineWidth},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -135,6 +137,13 @@ std::optional<Options> parseOptions(int argc, char** argv) {
           return std::nullopt;
         }
         break;
+      case kLineWidth:
+        options.lineWidth = wholeNumber(optarg);
+        if (!options.lineWidth) {
+          reportError("--line-width takes a whole number, not '%s'\n", optarg);
+          return std::nullopt;
+        }
+        break;
       default: return std::nullopt;
     }
   }
@@ -192,6 +201,9 @@ const char* usageText() {
       + formatHelp(Direction::output, "  -O FORMAT output: ", Options{}.outputFormat, 79)
       + "  -A NAME   alphabet: ascii (default), dna1, dna2 (or dna), rna1, rna2 (or rna),\n"
       "            protein, binary; any other name gives the alphanumeric alphabet\n"
+      "  --line-width N  FASTA, PIR and NBRF sequence lines of N symbols (0: each\n"
+      "                  sequence on one line; default 60); FASTQ is never wrapped,\n"
+      "                  GenBank and EMBL keep their fixed layout\n"
       "\n"
       "Example: every EcoRI site with 10 bases on each side, as FASTA:\n"
       "  seqcut -A dna2 -I fasta -O fasta -s GAATTC -b 10 -e 10 genome.fa.gz\n"

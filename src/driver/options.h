@@ -50,6 +50,9 @@ struct Options {
   std::optional<bool> progress;               // --progress / --no-progress; none: when stderr is a terminal
   std::optional<Shard> shard;                 // --shard K/N
 
+  // Output.
+  std::optional<std::uint32_t> lineWidth;     // --line-width N (0: one line); none: each format's own
+
   std::vector<std::string> operands;
 };
 

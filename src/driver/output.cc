@@ -11,14 +11,27 @@ bool writesAssignment(std::string_view format) {
 
 std::vector<std::string_view> outputFormatNames() { return formatNames(Direction::output); }
 
-PieceWriter::PieceWriter(std::string_view format, CharWriter& out, std::uint16_t width)
-    : state_{out, width, 0, {}, {}} {
+PieceWriter::PieceWriter(std::string_view format, CharWriter& out, std::uint16_t width,
+                         std::optional<std::uint32_t> lineWidth)
+    : state_{out, width, 0, {}, {}, lineWidth, 0, {}} {
   if (std::optional<Found<WriterEntry>> found = findWriter(format)) entry_ = found->entry;
 }
 
-void PieceWriter::write(const Sequence& piece) {
+void PieceWriter::describeOperands(std::vector<InputOperand> operands) {
+  state_.stats.operands = std::move(operands);
+}
+
+void PieceWriter::write(const Sequence& piece, std::size_t operand) {
   ++state_.count;
+  state_.operand = operand;
   if (entry_ != nullptr) entry_->write(piece, state_);
+}
+
+void PieceWriter::endPass() {
+  if (entry_ == nullptr || entry_->passes == Passes::together) return;
+  finish();
+  state_.count = 0;
+  state_.kept.sequences.clear();
 }
 
 void PieceWriter::finish() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +23,20 @@ bool writesAssignment(std::string_view format);
 /// header, the count) keep what they need until finish().
 class PieceWriter {
  public:
-  /// An unknown name writes nothing. Width 0 means the format's default.
-  PieceWriter(std::string_view format, CharWriter& out, std::uint16_t width = 0);
-  void write(const Sequence& piece);
+  /// An unknown name writes nothing. Width 0 means the format's default;
+  /// a line width (--line-width, 0: one line) sets the sequence lines of the
+  /// formats that wrap them (FASTA, PIR, NBRF) and no other.
+  PieceWriter(std::string_view format, CharWriter& out, std::uint16_t width = 0,
+              std::optional<std::uint32_t> lineWidth = std::nullopt);
+  /// Names the input operands, for the writers that summarise each (stats).
+  void describeOperands(std::vector<InputOperand> operands);
+  /// Takes a piece cut from input operand `operand` (an index into the
+  /// operands described).
+  void write(const Sequence& piece, std::size_t operand = 0);
+  /// Ends the first of two passes over the result (-B): a writer that keeps
+  /// its passes apart writes the first now (a count, a PHYLIP data set), one
+  /// that writes both together (GFF3) goes on.
+  void endPass();
   /// Writes what was kept; call once, after the last piece.
   void finish();
 

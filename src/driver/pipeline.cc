@@ -62,8 +62,11 @@ struct Run {
   int first = kGroups;                     // the first group present: its pieces stream
   int last = -1;                           // the last group present
   std::array<SequenceSet, kGroups> held{};  // pieces of the later groups, until the input ends
+  std::array<std::vector<std::uint32_t>, kGroups> heldFrom{};  // the operand of each held piece
   SequenceSet secondPass{};                // -B: every piece again, reverse-complemented at the end
   std::vector<std::uint8_t> secondPassGroups{};
+  std::vector<std::uint32_t> secondPassFrom{};
+  std::uint32_t operand = 0;               // the input operand of the batch being cut
   SequenceSet cutPieces{};                 // the pieces of the batch being cut, emptied by emit()
   // Streaming keeps the record read last, so the next one is read into its
   // room; the whole-set way drops the records once cut.
@@ -71,39 +74,41 @@ struct Run {
 
   // Writes a piece, as its protein with --translate. Translation comes last,
   // after any reverse complement; -t pieces are proteins already.
-  void put(const Sequence& piece, int group) {
+  void put(const Sequence& piece, int group, std::uint32_t from) {
     if (!options.translate || group == kTranslations) {
-      writer.write(piece);
+      writer.write(piece, from);
       return;
     }
     const PieceKind kind = group == kFeatures ? PieceKind::feature : PieceKind::plain;
-    writer.write(translatePiece(piece, kind, translationAlphabet, translation));
+    writer.write(translatePiece(piece, kind, translationAlphabet, translation), from);
   }
 
   // A finished piece goes out: forward now (and again reverse-complemented at
   // the end with -B), or reverse-complemented with -C. Labels are counted
   // here, so they number the pieces in the order they are written.
-  void deliver(Sequence& piece, int group) {
+  void deliver(Sequence& piece, int group, std::uint32_t from) {
     if (options.label && (group == kFeatures || group == kTranslations))
       labelPiece(piece, *options.label, labels);
     if (options.both) {
-      put(piece, group);
+      put(piece, group, from);
       piece.codes.compact();  // kept to the end: no slice keeps its record alive
       secondPass.sequences.push_back(std::move(piece));
       secondPassGroups.push_back(static_cast<std::uint8_t>(group));
+      secondPassFrom.push_back(from);
       return;
     }
     if (options.complement) reverseComplement(piece);
-    put(piece, group);
+    put(piece, group, from);
   }
 
   void emit(int group, SequenceSet& pieces) {
     if (group == first) {
-      for (Sequence& piece : pieces.sequences) deliver(piece, group);
+      for (Sequence& piece : pieces.sequences) deliver(piece, group, operand);
     } else {
       for (Sequence& piece : pieces.sequences) {
         piece.codes.compact();  // held to the end: no slice keeps its record alive
         held[group].sequences.push_back(std::move(piece));
+        heldFrom[group].push_back(operand);
       }
     }
   }
@@ -172,14 +177,18 @@ struct Run {
   }
 
   // After the last record: the later groups' pieces, then the second pass.
+  // Each pass is the whole result written once, so a writer that needs the
+  // whole result writes each on its own (GFF3 excepted: one document).
   void finish() {
     for (int group = first + 1; group < kGroups; ++group)
-      for (Sequence& piece : held[group].sequences) deliver(piece, group);
+      for (std::size_t i = 0; i < held[group].sequences.size(); ++i)
+        deliver(held[group].sequences[i], group, heldFrom[group][i]);
     if (options.both) {
+      writer.endPass();
       for (std::size_t i = 0; i < secondPass.sequences.size(); ++i) {
         Sequence& piece = secondPass.sequences[i];
         reverseComplement(piece);
-        put(piece, secondPassGroups[i]);
+        put(piece, secondPassGroups[i], secondPassFrom[i]);
       }
     }
     writer.finish();
@@ -202,7 +211,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   const Alphabet alphabet = alphabetNamed(options.alphabetName, UnknownAlphabet::warn);
   const Alphabet translationAlphabet = alphabetNamed("ascii");
   FeatureKeyTable keys;
-  PieceWriter writer(options.outputFormat, out);
+  PieceWriter writer(options.outputFormat, out, 0, options.lineWidth);
 
   Run run{.options = options, .writer = writer, .translationAlphabet = translationAlphabet};
   if (options.mismatches && options.searchPattern && !isLetterPattern(*options.searchPattern)) {
@@ -263,6 +272,12 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
                     : std::make_unique<RecordStream>(options.operands, options.inputFormat, alphabet, keys,
                                                      options.shard);
   if (!options.gffFiles.empty()) records->attach(annotation);
+  std::vector<InputOperand> operands;
+  for (std::size_t k = 0; k < records->operandCount(); ++k) {
+    std::optional<Found<ReaderEntry>> reader = findReader(records->operandFormat(k));
+    operands.push_back({records->operandName(k), reader ? reader->entry->title : ""});
+  }
+  writer.describeOperands(std::move(operands));
   // The painted line is read only by -a and by the writers that show it.
   const bool lineRead = options.assignmentPattern || writesAssignment(options.outputFormat);
   records->setPainting(lineRead ? Painting::drawn : Painting::skipped);
@@ -274,19 +289,32 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   auto where = [&records] { return records->position(); };
   SequenceSet batch;
   if (mode == RunMode::wholeSet) {
+    // Every record is read before any is cut; the records of each operand
+    // are then cut as one batch, so that each piece is known by its operand.
     Sequence record;
+    std::vector<std::uint32_t> from;
     while (records->next(record)) {
       countRecord(meter, record.length, where);
       batch.sequences.push_back(std::move(record));
+      from.push_back(static_cast<std::uint32_t>(records->operandOfLast()));
     }
     endProgress(meter);
-    run.cut(batch);
+    for (std::size_t k = 0; k < from.size();) {
+      SequenceSet part;
+      run.operand = from[k];
+      for (; k < from.size() && from[k] == run.operand; ++k) {
+        part.sequences.push_back(std::move(batch.sequences.front()));
+        batch.sequences.pop_front();
+      }
+      run.cut(part);
+    }
   } else {
     run.keepsRecords = true;
     batch.sequences.resize(1);
     for (;;) {
       if (!records->next(batch.sequences.front())) break;
       countRecord(meter, batch.sequences.front().length, where);
+      run.operand = static_cast<std::uint32_t>(records->operandOfLast());
       run.cut(batch);
       // Output that can no longer be written ends the run early.
       if (out.error() != 0) break;

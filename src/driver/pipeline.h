@@ -7,8 +7,9 @@
 
 /// How records pass through the stages. A streaming run cuts and writes each
 /// record's pieces before the next record is read; a whole-set run reads
-/// every record first and runs each stage over all of them. Both write the
-/// same bytes: the whole-set way is kept so tests can show that.
+/// every record first and runs each stage over all the records of one
+/// operand at a time. Both write the same bytes: the whole-set way is kept so
+/// tests can show that.
 enum class RunMode { streaming, wholeSet };
 
 /// Checks the patterns, reads every operand, runs the operations the options

@@ -104,6 +104,7 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
 
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they
   // are skipped, so only a header of '>' and blanks has an empty name.
+  const bool blanksFirst = isBlank(in.peek());
   skipBlanks(in);
 
   // The name runs to the first layout byte (blank, TAB, CR, LF), which is
@@ -111,11 +112,23 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   std::string& name = *record.name;
   int c = in.scanUntil(kNameEnd, Stop::consume, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
 
-  // A name that ends its line has no comment: the next line is sequence. The
-  // comment is the rest of the header line, every CR dropped.
-  if (c != EOF && c != '\n') {
+  // The comment is the rest of the header line after the blanks that follow
+  // the name, every CR dropped. A header that ends right after its name (CRs
+  // aside) has none, so ">x" is written back as ">x" and ">x " as ">x "; the
+  // blanks of a header without a name ("> ") come after its empty name.
+  std::string& comment = *record.comment;
+  if (c == '\r') {
+    appendLineWithoutCr(in, comment);
+    std::size_t blanks = 0;
+    while (blanks < comment.size() && isBlank(comment[blanks])) ++blanks;
+    const bool endsAtName = comment.empty();
+    comment.erase(0, blanks);
+    if (endsAtName && !(name.empty() && blanksFirst)) record.comment.reset();
+  } else if (c != EOF && c != '\n') {
     skipBlanks(in);
-    appendLineWithoutCr(in, *record.comment);
+    appendLineWithoutCr(in, comment);
+  } else if (!(name.empty() && blanksFirst)) {
+    record.comment.reset();
   }
 
   // The sequence text runs to the next '>', left unread, or the end of the input.
@@ -131,13 +144,13 @@ void readFasta(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
   }
 }
 
-void writeFasta(const Sequence& record, CharWriter& out, std::uint16_t width) {
-  writeCutHeader(out, '>', record.name, record.comment, width);
+void writeFasta(const Sequence& record, CharWriter& out, std::uint32_t width) {
+  writeHeader(out, '>', record.name, record.comment);
   const std::uint32_t length = spelledLength(record);
   if (length != 0) writeWrappedCodes(out, *record.alphabet, record.codes.data(), length, width);
   out.put('\n');
 }
 
-void writeFasta(const SequenceSet& set, CharWriter& out, std::uint16_t width) {
+void writeFasta(const SequenceSet& set, CharWriter& out, std::uint32_t width) {
   for (const Sequence& record : set.sequences) writeFasta(record, out, width);
 }

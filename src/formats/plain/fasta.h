@@ -8,6 +8,7 @@
 #include "core/char_reader.h"
 #include "core/char_writer.h"
 #include "core/text.h"
+#include "core/wrap.h"
 #include "core/sequence.h"
 
 /// Reads one record: text up to the first '>' is skipped, the header gives the
@@ -34,7 +35,8 @@ inline void appendLineWithoutCr(CharReader& in, std::string& text) {
   in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(text, {s.data(), s.size()}); });
 }
 
-/// Writes the header line cut to `width` characters, then the symbols in
-/// lines of `width`.
-void writeFasta(const Sequence& record, CharWriter& out, std::uint16_t width);
-void writeFasta(const SequenceSet& set, CharWriter& out, std::uint16_t width);
+/// Writes the whole header line (">", the name as one word, and a blank and
+/// the comment when there is one), then the symbols in lines of `width`
+/// (kOneLine: all on one line).
+void writeFasta(const Sequence& record, CharWriter& out, std::uint32_t width);
+void writeFasta(const SequenceSet& set, CharWriter& out, std::uint32_t width);

@@ -12,7 +12,7 @@ namespace {
 // A record in the order of its FASTA text; FASTA records have no assignment.
 struct Expected {
   std::string name;
-  std::string comment;
+  std::optional<std::string> comment;  // none: the header ends at the name
   std::string symbols;
 };
 
@@ -24,29 +24,36 @@ TEST(ReadFasta, HeadersAndSequenceText) {
     std::string in;
     std::vector<Expected> records;
   } cases[] = {
-      {">s1 first one\nACGT\nAC\n>s2\nGG\n", {{"s1", "first one", "ACGTAC"}, {"s2", "", "GG"}}},
-      {">s2", {{"s2", "", ""}}},
-      {">s2\n", {{"s2", "", ""}}},
+      {">s1 first one\nACGT\nAC\n>s2\nGG\n", {{"s1", "first one", "ACGTAC"}, {"s2", std::nullopt, "GG"}}},
+      {">s2", {{"s2", std::nullopt, ""}}},
+      {">s2\n", {{"s2", std::nullopt, ""}}},
+      {">s2 \n", {{"s2", "", ""}}},  // a blank after the name: an empty comment
+      {">s2\t\n", {{"s2", "", ""}}},
       {"", {{"", "", ""}}},
       {"no header at all\nACGT\n", {{"", "", ""}}},
-      {"junk\n>x\nAC\n", {{"x", "", "AC"}}},
+      {"junk\n>x\nAC\n", {{"x", std::nullopt, "AC"}}},
       {"> word after blanks\nA\n", {{"word", "after blanks", "A"}}},
       {">\t  HBA_HUMAN 141 aa\nGAT\n", {{"HBA_HUMAN", "141 aa", "GAT"}}},
-      {"> \nA\n", {{"", "", "A"}}},  // only blanks: an empty name
+      {">  HBA_HUMAN\nGAT\n", {{"HBA_HUMAN", std::nullopt, "GAT"}}},
+      {"> \nA\n", {{"", "", "A"}}},  // only blanks: an empty name, then the blanks
       {">  \t", {{"", "", ""}}},
       {">  \r\nAC\n", {{"", "", "AC"}}},
-      {">\nA\n", {{"", "", "A"}}},
+      {">\nA\n", {{"", std::nullopt, "A"}}},
+      {">\r\nA\n", {{"", std::nullopt, "A"}}},
       {">x \t  note\t with tabs \nA\n", {{"x", "note\t with tabs ", "A"}}},
       {">x\tc\n", {{"x", "c", ""}}},
-      {">s1\r\nACGT\r\n", {{"s1", "", "ACGT"}}},
+      {">s1\r\nACGT\r\n", {{"s1", std::nullopt, "ACGT"}}},
+      {">s1 \r\nACGT\r\n", {{"s1", "", "ACGT"}}},
+      {">s1\r \r\nACGT\r\n", {{"s1", "", "ACGT"}}},
       {">s1 c\rd\r\nAC\r\nGT\r\n", {{"s1", "cd", "ACGT"}}},
       {">s1\rnote\nA\n", {{"s1", "note", "A"}}},  // after a CR the rest of the line is comment
-      {">a\nAC>GT\nTT\n", {{"a", "", "AC"}, {"GT", "", "TT"}}},
+      {">s1\r  note\nA\n", {{"s1", "note", "A"}}},
+      {">a\nAC>GT\nTT\n", {{"a", std::nullopt, "AC"}, {"GT", std::nullopt, "TT"}}},
       {">a>b c>d\nA\n", {{"a>b", "c>d", "A"}}},
-      {">a\nA C\tG\n\nT\n", {{"a", "", "ACGT"}}},
-      {">a\nacgn\n", {{"a", "", "ACGN"}}},
-      {">a\n12.*\n", {{"a", "", "----"}}},  // digits and punctuation are positions too
-      {">a\n>b\nG\n", {{"a", "", ""}, {"b", "", "G"}}},
+      {">a\nA C\tG\n\nT\n", {{"a", std::nullopt, "ACGT"}}},
+      {">a\nacgn\n", {{"a", std::nullopt, "ACGN"}}},
+      {">a\n12.*\n", {{"a", std::nullopt, "----"}}},  // digits and punctuation are positions too
+      {">a\n>b\nG\n", {{"a", std::nullopt, ""}, {"b", std::nullopt, "G"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -138,7 +145,7 @@ TEST(WriteFasta, HeaderAndLines) {
   const std::string g130(130, 'G');
   const struct {
     Sequence in;
-    std::uint16_t width;
+    std::uint32_t width;
     std::string out;
   } cases[] = {
       {record(dna2, "s1", "first one", "ACGTAC"), 60, ">s1 first one\nACGTAC\n"},
@@ -150,15 +157,16 @@ TEST(WriteFasta, HeaderAndLines) {
        ">w\n" + std::string(60, 'G') + "\n" + std::string(60, 'G') + "\n" + std::string(10, 'G') + "\n"},
       {record(dna2, "w", std::nullopt, "ACGTACG"), 3, ">w\nACG\nTAC\nG\n"},
       {record(dna2, "w", std::nullopt, "ACGTAC"), 3, ">w\nACG\nTAC\n"},
-      // The cut counts the '>'; the blank before the comment only fits below the width.
-      {record(dna2, "name", "comment", ""), 8, ">name co\n"},
-      {record(dna2, "name", "comment", ""), 6, ">name \n"},
-      {record(dna2, "name", "comment", ""), 5, ">name\n"},
-      {record(dna2, "longname", "comment", ""), 4, ">lon\n"},
-      {record(dna2, "n", "c", "AC"), 1, ">\nA\nC\n"},
-      // Blanks in a name become '_', a CR is neither written nor counted.
+      {record(dna2, "w", std::nullopt, g130), kOneLine, ">w\n" + g130 + "\n"},
+      // The width is that of the sequence lines: the header is written whole.
+      {record(dna2, "name", "comment", ""), 8, ">name comment\n"},
+      {record(dna2, "longname", "comment", "ACGTA"), 4, ">longname comment\nACGT\nA\n"},
+      {record(dna2, "n", "c", "AC"), 1, ">n c\nA\nC\n"},
+      {record(dna2, "ENST00000456328.2_39-47", std::string(70, 'c'), "AC"), 60,
+       ">ENST00000456328.2_39-47 " + std::string(70, 'c') + "\nAC\n"},
+      // Blanks in a name become '_', a CR is left out of it.
       {record(dna2, "a b\tc\nd", "x\ny\tz\r", ""), 60, ">a_b_c_d x y\tz\r\n"},
-      {record(dna2, "a\r\rb", "cd", ""), 5, ">ab c\n"},
+      {record(dna2, "a\r\rb", "cd", ""), 5, ">ab cd\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
@@ -180,9 +188,10 @@ TEST(WriteFasta, WhatIsWrittenReadsBack) {
   ASSERT_EQ(back.sequences.size(), 3u);
   EXPECT_EQ(back.sequences[0].comment, "note");
   EXPECT_EQ(symbolsOf(back.sequences[0]), std::string(125, 'T'));
-  EXPECT_EQ(back.sequences[1].comment, "");
+  EXPECT_EQ(back.sequences[1].comment, std::nullopt);
   EXPECT_EQ(symbolsOf(back.sequences[1]), "GATTACA");
   EXPECT_EQ(back.sequences[2].name, "s3");
+  EXPECT_EQ(back.sequences[2].comment, "");
   EXPECT_EQ(back.sequences[2].length, 0u);
 }
 

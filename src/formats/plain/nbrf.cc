@@ -80,7 +80,7 @@ std::string_view nbrfTypeOf(const Sequence& record) {
   return typeByLetters(record);
 }
 
-void writeNbrf(const Sequence& record, CharWriter& out, std::uint16_t width) {
+void writeNbrf(const Sequence& record, CharWriter& out, std::uint32_t width) {
   out.put('>');
   out.write(nbrfTypeOf(record));
   out.put(';');
@@ -101,6 +101,6 @@ void writeNbrf(const Sequence& record, CharWriter& out, std::uint16_t width) {
   out.write("*\n", 2);
 }
 
-void writeNbrf(const SequenceSet& set, CharWriter& out, std::uint16_t width) {
+void writeNbrf(const SequenceSet& set, CharWriter& out, std::uint32_t width) {
   for (const Sequence& record : set.sequences) writeNbrf(record, out, width);
 }

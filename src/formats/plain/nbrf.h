@@ -33,5 +33,5 @@ std::string_view nbrfTypeOf(const Sequence& record);
 /// the comment as the title line (line ends as blanks; an empty line when
 /// there is none), then the symbols in lines of `width` with '*' right after
 /// the last one (on a line of its own when there are no positions).
-void writeNbrf(const Sequence& record, CharWriter& out, std::uint16_t width);
-void writeNbrf(const SequenceSet& set, CharWriter& out, std::uint16_t width);
+void writeNbrf(const Sequence& record, CharWriter& out, std::uint32_t width);
+void writeNbrf(const SequenceSet& set, CharWriter& out, std::uint32_t width);

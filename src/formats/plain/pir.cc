@@ -37,7 +37,7 @@ void readPir(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
   }
 }
 
-void writePir(const Sequence& record, CharWriter& out, std::uint16_t width) {
+void writePir(const Sequence& record, CharWriter& out, std::uint32_t width) {
   out.put('>');
   if (record.name)
     for (char c : *record.name) out.put(c == '\r' || c == '\n' ? ' ' : c);
@@ -61,6 +61,6 @@ void writePir(const Sequence& record, CharWriter& out, std::uint16_t width) {
   }
 }
 
-void writePir(const SequenceSet& set, CharWriter& out, std::uint16_t width) {
+void writePir(const SequenceSet& set, CharWriter& out, std::uint32_t width) {
   for (const Sequence& record : set.sequences) writePir(record, out, width);
 }

@@ -16,5 +16,5 @@ void readPir(SequenceSet& set, const Alphabet& alphabet, CharReader& in);
 
 /// Writes the header line, the symbols in lines of `width` ended by '*', the
 /// assignment the same way when there is one, then the comment.
-void writePir(const Sequence& record, CharWriter& out, std::uint16_t width);
-void writePir(const SequenceSet& set, CharWriter& out, std::uint16_t width);
+void writePir(const Sequence& record, CharWriter& out, std::uint32_t width);
+void writePir(const SequenceSet& set, CharWriter& out, std::uint32_t width);
