@@ -37,6 +37,14 @@ struct PieceOrigin {
   std::vector<Block> blocks;   // joined segments as they lie in the source; empty: one block
 };
 
+/// The most positions a record holds: lengths and positions are 32-bit.
+inline constexpr std::uint64_t kLongestRecord = 4294967295;
+
+/// Ends the run with status 2 and "Error: NAME: record longer than
+/// 4294967295 letters" when a record of `letters` positions cannot be held;
+/// returns otherwise.
+void refuseOverlongRecord(const std::optional<std::string>& name, std::uint64_t letters);
+
 struct Sequence {
   std::optional<std::string> name;          // none until a reader or an operation sets it
   const Alphabet* alphabet = nullptr;       // not owned

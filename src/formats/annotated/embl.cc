@@ -84,8 +84,8 @@ void finishFeature(FeatureTableReader& table) {
   if (!table.open) return;
   table.open = false;
   Feature& feature = table.feature;
-  table.scanner.finish(feature);
-  const bool keep = checkFeatureLocation(feature);
+  const LocationNotes notes = table.scanner.finish(feature);
+  const bool keep = checkFeatureLocation(feature, notes);
   feature.qualifiers = std::move(table.qualifiers);
   table.qualifiers.clear();
   if (keep) table.list->items.push_back(std::move(feature));
