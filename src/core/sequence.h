@@ -29,6 +29,7 @@ struct PieceOrigin {
   struct Block {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
+    bool otherStrand = false;  // read from the strand opposite the piece's (trans-splicing)
   };
   std::string source;          // the source record's name
   std::uint64_t start = 0;

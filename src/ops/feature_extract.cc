@@ -154,6 +154,28 @@ void extractMixedStrands(Sequence& piece, const Sequence& source, const Feature&
                     Reading::forward);
     }
   }
+  // Where each segment lies, on its own strand, the flanks in the first and
+  // the last; BED writes them a line each.
+  PieceOrigin& origin = piece.origin.emplace();
+  origin.source = source.name.value_or("");
+  origin.start = length;
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    const Segment& segment = inside[i];
+    const bool reverse = readingOf(segment) == Reading::reverse;
+    std::uint64_t from = segment.start, to = segment.end + std::uint64_t{1};
+    if (i == 0) {
+      if (reverse) to = std::min<std::uint64_t>(to + before, length);
+      else from = from > before ? from - before : 0;
+    }
+    if (i + 1 == inside.size()) {
+      if (reverse) from = from > after ? from - after : 0;
+      else to = std::min<std::uint64_t>(to + after, length);
+    }
+    origin.blocks.push_back({from, to, reverse});
+    origin.start = std::min(origin.start, from);
+    origin.end = std::max(origin.end, to);
+  }
+  origin.start = std::min(origin.start, origin.end);
   piece.comment = feature.qualifiers;
   piece.features.emplace().items.push_back(std::move(copy));
 }

@@ -6,9 +6,10 @@ namespace {
 
 // BED12 reads its blocks from the lowest start up (overlapping segments, as
 // of a ribosomal slippage, repeat their shared positions).
+// A block on the other strand cannot be part of a BED12 line either.
 bool blocksAscend(const std::vector<PieceOrigin::Block>& blocks) {
-  for (std::size_t i = 1; i < blocks.size(); ++i)
-    if (blocks[i].start < blocks[i - 1].start) return false;
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (blocks[i].otherStrand || (i > 0 && blocks[i].start < blocks[i - 1].start)) return false;
   return true;
 }
 
@@ -38,7 +39,7 @@ void writeBed(const Sequence& piece, CharWriter& out) {
     // Blocks out of order (a feature read part by part): one BED6 line per
     // block, in the order the piece reads them.
     const auto line = [&](const PieceOrigin::Block& b) {
-      writeLine(out, o.source, b.start, b.end, piece, o.reverse);
+      writeLine(out, o.source, b.start, b.end, piece, o.reverse != b.otherStrand);
       out.put('\n');
     };
     if (o.reverse) {
