@@ -10,6 +10,20 @@
 
 namespace {
 
+// Warns when a segment of the feature reaches past the source's last
+// position: its piece holds only what lies inside.
+void warnIfPastEnd(const Sequence& source, const Feature& feature) {
+  bool past = false;
+  for (const Segment& s : feature.segments) past = past || s.start >= source.length || s.end >= source.length;
+  if (!past) return;
+  std::uint64_t from = 0, to = 0;
+  featureRange(feature, from, to);
+  const char* key = keyName(feature);
+  warn("extractFeatures", "Feature '%s' %llu-%llu runs past the end of %s (%lu letters).\n", key != nullptr ? key : "",
+       static_cast<unsigned long long>(from), static_cast<unsigned long long>(to), source.name.value_or("").c_str(),
+       static_cast<unsigned long>(source.length));
+}
+
 // A stretch [from, to) of source positions that the piece copies.
 struct Stretch {
   std::uint64_t from = 0;
@@ -370,7 +384,7 @@ void extractFeatures(SequenceSet& result, const SequenceSet& input, std::uint32_
   for (const Sequence& source : input.sequences) {
     if (!source.features) continue;
     for (const Feature& feature : source.features->items) {
-      warnIfPastEnd("extractFeatures", source, feature);
+      warnIfPastEnd(source, feature);
       result.sequences.emplace_back();
       extractFeature(result.sequences.back(), source, feature, before, after);
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/diag.h"
 #include "core/sequence.h"
 #include "core/text.h"
 #include "core/wrap.h"
@@ -188,22 +187,6 @@ bool hasInvalidRange(const Feature& feature) {
   // Segments on both strands run in both directions: no order to check.
   if (feature.mixedStrands) return false;
   return !feature.segments.empty() && feature.segments.front().start > feature.segments.back().end;
-}
-
-void warnIfPastEnd(const char* operation, const Sequence& record, const Feature& feature) {
-  bool past = false;
-  std::uint32_t low = UINT32_MAX, high = 0;
-  for (const Segment& s : feature.segments) {
-    past = past || s.start >= record.length || s.end >= record.length;
-    low = std::min({low, s.start, s.end});
-    high = std::max({high, s.start, s.end});
-  }
-  if (!past) return;
-  const char* name = keyName(feature);
-  // Counted from 1 as the location writes them (a stored 0 shows as 0).
-  warn(operation, "Feature '%s' at %u..%u runs past the end of %s (%u letters).\n", name != nullptr ? name : "",
-       static_cast<unsigned>(low + 1u), static_cast<unsigned>(high + 1u), record.name.value_or("").c_str(),
-       static_cast<unsigned>(record.length));
 }
 
 const char* keyName(const Feature& feature) {

@@ -10,7 +10,6 @@
 
 #include "core/char_writer.h"
 #include "core/features_model.h"
-#include "core/sequence.h"
 
 /// What a location said besides its segments.
 struct LocationNotes {
@@ -70,11 +69,6 @@ bool hasInvalidRange(const Feature& feature);
 /// the one before (overlaps allowed). Then the stretch from the first start
 /// to the last end holds every segment in its order.
 bool isAscending(const Feature& feature);
-
-/// Warns ("<operation> warning: Feature ...") when a segment of the feature
-/// reaches past the record's last position: what is cut of it is clipped or
-/// empty.
-void warnIfPastEnd(const char* operation, const Sequence& record, const Feature& feature);
 
 /// The name of the feature's key, or nullptr when it has no table or the key
 /// lies outside it.
