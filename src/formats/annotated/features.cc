@@ -183,12 +183,6 @@ bool isAscending(const Feature& feature) {
   return true;
 }
 
-bool hasInvalidRange(const Feature& feature) {
-  // Segments on both strands run in both directions: no order to check.
-  if (feature.mixedStrands) return false;
-  return !feature.segments.empty() && feature.segments.front().start > feature.segments.back().end;
-}
-
 const char* keyName(const Feature& feature) {
   if (feature.keyTable == nullptr || feature.key >= feature.keyTable->count()) return nullptr;
   return feature.keyTable->names[feature.key].c_str();

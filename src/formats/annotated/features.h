@@ -60,10 +60,6 @@ struct LocationScanner {
 /// Scans a whole location text into the feature's strand and segments.
 LocationNotes scanLocation(std::string_view text, Feature& feature);
 
-/// True when the feature has segments and its first starts after its last
-/// ends; never for a feature of mixed strands.
-bool hasInvalidRange(const Feature& feature);
-
 /// True when the segments, in their stored order, lie one after another along
 /// the record: none runs backwards, and each starts and ends no earlier than
 /// the one before (overlaps allowed). Then the stretch from the first start

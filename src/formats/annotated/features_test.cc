@@ -192,7 +192,7 @@ TEST(WriteFeatureEntry, MixedStrandJoinWrapsBeforeColumn80) {
   EXPECT_EQ(joined, location);
 }
 
-TEST(HasInvalidRange, FirstStartAfterLastEnd) {
+TEST(ScanLocation, InvalidRangeAsListed) {
   const struct {
     const char* text;
     bool invalid;
