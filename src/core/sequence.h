@@ -33,6 +33,7 @@ struct PieceOrigin {
   struct Block {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
+    bool otherStrand = false;  // read from the strand opposite the piece's (trans-splicing)
   };
   std::string source;          // the source record's name
   std::uint64_t start = 0;
@@ -40,6 +41,14 @@ struct PieceOrigin {
   bool reverse = false;        // the piece reads the source's reverse strand
   std::vector<Block> blocks;   // joined segments as they lie in the source; empty: one block
 };
+
+/// The most positions a record holds: lengths and positions are 32-bit.
+inline constexpr std::uint64_t kLongestRecord = 4294967295;
+
+/// Ends the run with status 2 and "Error: NAME: record longer than
+/// 4294967295 letters" when a record of `letters` positions cannot be held;
+/// returns otherwise.
+void refuseOverlongRecord(const std::optional<std::string>& name, std::uint64_t letters);
 
 struct Sequence {
   std::optional<std::string> name;          // none until a reader or an operation sets it

@@ -179,3 +179,21 @@ TEST(StartRecord, EmptiesEverythingButTheRoomOfItsTexts) {
 }
 
 }  // namespace
+
+// Lengths and positions are 32-bit: a record of 2^32 letters or more would be
+// cut to its length modulo 2^32, so the run ends instead (the driver asks
+// with the count of codes every reader appended).
+TEST(RefuseOverlongRecord, EndsTheRunFromTwoToThe32Letters) {
+  const struct {
+    const char* what;
+    std::uint64_t letters;
+  } kept[] = {{"no letters", 0}, {"the longest record", 4294967295ull}};
+  for (const auto& c : kept) {
+    SCOPED_TRACE(c.what);
+    refuseOverlongRecord(std::string("chr1"), c.letters);  // returns
+  }
+  EXPECT_EXIT(refuseOverlongRecord(std::string("chr1"), 4294967296ull), testing::ExitedWithCode(2),
+              "^Error: chr1: record longer than 4294967295 letters\n$");
+  EXPECT_EXIT(refuseOverlongRecord(std::nullopt, 8589934593ull), testing::ExitedWithCode(2),
+              "^Error: : record longer than 4294967295 letters\n$");
+}

@@ -150,6 +150,7 @@ bool RecordStream::readFromCurrent(Sequence& record) {
   while (reader_->read(context, record)) {
     if (reader_->trailingEmpty == TrailingEmpty::dropped && record.length == 0 && operand.in->eof()) return false;
     operand.gaveRecords = true;
+    refuseOverlongRecord(record.name, record.codes.size());
     const bool annotated = annotation_ != nullptr && attachFeatures(record, *annotation_);
     if ((annotated || reader_->followUp == FollowUp::paint) && painting_ == Painting::drawn)
       paintFeatures(record);

@@ -10,15 +10,29 @@
 
 namespace {
 
+// Warns when a segment of the feature reaches past the source's last
+// position: its piece holds only what lies inside.
+void warnIfPastEnd(const Sequence& source, const Feature& feature) {
+  bool past = false;
+  for (const Segment& s : feature.segments) past = past || s.start >= source.length || s.end >= source.length;
+  if (!past) return;
+  std::uint64_t from = 0, to = 0;
+  featureRange(feature, from, to);
+  const char* key = keyName(feature);
+  warn("extractFeatures", "Feature '%s' %llu-%llu runs past the end of %s (%lu letters).\n", key != nullptr ? key : "",
+       static_cast<unsigned long long>(from), static_cast<unsigned long long>(to), source.name.value_or("").c_str(),
+       static_cast<unsigned long>(source.length));
+}
+
 // A stretch [from, to) of source positions that the piece copies.
 struct Stretch {
   std::uint64_t from = 0;
   std::uint64_t to = 0;
 };
 
-void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stretches, int count) {
+void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stretches, std::size_t count) {
   std::uint64_t length = 0;
-  for (int i = 0; i < count; ++i) length += stretches[i].to - stretches[i].from;
+  for (std::size_t i = 0; i < count; ++i) length += stretches[i].to - stretches[i].from;
   piece.length = static_cast<std::uint32_t>(length);
   if (source.hasCodes() && count == 1) {
     // One stretch: the piece shares the source's codes until either changes.
@@ -26,7 +40,7 @@ void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stret
     piece.codes = source.codes.slice(std::min(stretches[0].from, to), to);
   } else if (source.hasCodes()) {
     piece.codes.reserve(length);
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       // The codes may be fewer than the length claims; never read past them.
       std::uint64_t to = std::min<std::uint64_t>(stretches[i].to, source.codes.size());
       std::uint64_t from = std::min(stretches[i].from, to);
@@ -39,7 +53,7 @@ void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stret
   if (source.assignment) {
     std::string& assignment = piece.assignment.emplace();
     assignment.reserve(length);
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       std::uint64_t to = std::min<std::uint64_t>(stretches[i].to, source.assignment->size());
       std::uint64_t from = std::min(stretches[i].from, to);
       assignment.append(*source.assignment, from, to - from);
@@ -48,14 +62,6 @@ void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stret
 }
 
 }  // namespace
-
-bool isListedRightToLeft(const Feature& feature) {
-  const std::vector<Segment>& segments = feature.segments;
-  if (feature.strand != 1 || segments.size() < 2) return false;
-  for (std::size_t i = 0; i + 1 < segments.size(); ++i)
-    if (segments[i].start <= segments[i + 1].end) return false;
-  return true;
-}
 
 void featureRange(const Feature& feature, std::uint64_t& from, std::uint64_t& to) {
   from = to = 0;
@@ -163,8 +169,128 @@ void extractMixedStrands(Sequence& piece, const Sequence& source, const Feature&
                     Reading::forward);
     }
   }
+  // Where each segment lies, on its own strand, the flanks in the first and
+  // the last; BED writes them a line each.
+  PieceOrigin& origin = piece.origin.emplace();
+  origin.source = source.name.value_or("");
+  origin.start = length;
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    const Segment& segment = inside[i];
+    const bool reverse = readingOf(segment) == Reading::reverse;
+    std::uint64_t from = segment.start, to = segment.end + std::uint64_t{1};
+    if (i == 0) {
+      if (reverse) to = std::min<std::uint64_t>(to + before, length);
+      else from = from > before ? from - before : 0;
+    }
+    if (i + 1 == inside.size()) {
+      if (reverse) from = from > after ? from - after : 0;
+      else to = std::min<std::uint64_t>(to + after, length);
+    }
+    origin.blocks.push_back({from, to, reverse});
+    origin.start = std::min(origin.start, from);
+    origin.end = std::max(origin.end, to);
+  }
+  origin.start = std::min(origin.start, origin.end);
   piece.comment = feature.qualifiers;
   piece.features.emplace().items.push_back(std::move(copy));
+}
+
+// How a feature's piece is laid out in its source.
+enum class Layout {
+  span,          // from the first segment's start to the last one's end
+  acrossOrigin,  // the same, running on from the source's end to its start
+  parts,         // the segments one after another, in the listed order
+};
+
+// Segments in order along the source make a span. A single segment that ends
+// before it starts runs across the origin. So does a join that steps back
+// once, when every segment after the step lies before the first one and the
+// way on through the origin (from the end of the segment before the step to
+// the start of the one after it) is shorter than the way back: join(16..18,
+// 1..2) of 20 positions. Any other order (a segment back before one already
+// read, as in join(1..5,10..20,3..4), or the trans-spliced
+// complement(join(97999..98793,69611..69724)) of a 154478-position record)
+// is read part by part.
+Layout layoutOf(const Feature& feature, std::uint64_t length) {
+  const std::vector<Segment>& segments = feature.segments;
+  if (segments.empty() || isAscending(feature)) return Layout::span;
+  if (segments.size() == 1) return Layout::acrossOrigin;
+  std::size_t steps = 0;
+  bool shorterThroughOrigin = false;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (segments[i].start > segments[i].end) return Layout::parts;
+    if (i == 0 || (segments[i].start >= segments[i - 1].start && segments[i].end >= segments[i - 1].end))
+      continue;
+    const Segment& before = segments[i - 1];
+    const Segment& after = segments[i];
+    if (++steps > 1 || before.end >= length || after.end >= before.start) return Layout::parts;
+    const std::uint64_t through = length - 1 - before.end + after.start;
+    const std::uint64_t back = before.start - after.end - std::uint64_t{1};
+    shorterThroughOrigin = through < back;
+  }
+  return shorterThroughOrigin && segments.back().end < segments.front().start ? Layout::acrossOrigin
+                                                                             : Layout::parts;
+}
+
+// A feature read part by part: the left flank before its first segment, the
+// segments in the listed order, the right flank after its last segment (in
+// source coordinates; a complement-strand piece is then reverse-complemented,
+// so that it reads the segments from the last to the first). Segments past
+// the source's end keep what lies inside it. The copied feature lies end to
+// end, as a join leaves it; the origin's blocks give where each stretch lies.
+void extractParts(Sequence& piece, const Sequence& source, Feature copy, std::uint64_t left,
+                  std::uint64_t right) {
+  const std::uint64_t length = source.length;
+  std::vector<Stretch> stretches;
+  std::vector<Segment> placed;
+  std::uint64_t total = 0;
+  auto add = [&](std::uint64_t from, std::uint64_t to) {
+    from = std::min(from, length);
+    to = std::min(std::max(from, to), length);
+    // The piece must fit a record: parts that would pass that are left out.
+    if (to - from > kLongestRecord - total) to = from;
+    stretches.push_back({from, to});
+    total += to - from;
+    return to - from;
+  };
+  const Segment& head = copy.segments.front();
+  const Segment& tail = copy.segments.back();
+  const std::uint64_t headStart = head.start;
+  const std::uint64_t tailEnd = tail.end + std::uint64_t{1};
+  add(headStart > left ? headStart - left : 0, headStart);
+  for (const Segment& segment : copy.segments) {
+    const std::uint64_t at = total;
+    const std::uint64_t size = add(segment.start, segment.end + std::uint64_t{1});
+    if (size == 0) continue;
+    Segment moved = segment;  // keeps its strand and partial marks
+    moved.start = static_cast<std::uint32_t>(at);
+    moved.end = static_cast<std::uint32_t>(at + size - 1);
+    placed.push_back(moved);
+  }
+  add(tailEnd, tailEnd + right);
+  copyStretches(piece, source, stretches.data(), stretches.size());
+
+  // One block per segment, the flanks in the first and the last.
+  PieceOrigin& origin = piece.origin.emplace();
+  origin.source = source.name.value_or("");
+  std::uint64_t low = length, high = 0;
+  for (std::size_t i = 1; i + 1 < stretches.size(); ++i) {
+    Stretch block = stretches[i];
+    if (i == 1) block.from = stretches.front().from;
+    if (i + 2 == stretches.size()) block.to = stretches.back().to;
+    if (block.from >= block.to) continue;
+    origin.blocks.push_back({block.from, block.to});
+    low = std::min(low, block.from);
+    high = std::max(high, block.to);
+  }
+  origin.start = std::min(low, high);
+  origin.end = high;
+
+  const bool complement = copy.strand == 1;
+  copy.segments = std::move(placed);
+  piece.comment = copy.qualifiers;
+  piece.features.emplace().items.push_back(std::move(copy));
+  if (complement) reverseComplement(piece);
 }
 
 }  // namespace
@@ -173,7 +299,6 @@ void extractFeature(Sequence& piece, const Sequence& source, const Feature& feat
                     std::uint32_t before, std::uint32_t after) {
   piece = Sequence{};
   Feature copy = feature;
-  if (isListedRightToLeft(copy)) std::reverse(copy.segments.begin(), copy.segments.end());
 
   copy.locationText.reset();  // positions within the piece now
   std::uint64_t from = 0, to = 0;
@@ -194,15 +319,20 @@ void extractFeature(Sequence& piece, const Sequence& source, const Feature& feat
   const std::uint64_t left = copy.strand == 1 ? after : before;
   const std::uint64_t right = copy.strand == 1 ? before : after;
   const std::uint64_t length = source.length;
+  const Layout layout = layoutOf(copy, length);
+  if (layout == Layout::parts) {
+    extractParts(piece, source, std::move(copy), left, right);
+    return;
+  }
   const bool hasSegments = !copy.segments.empty();
   const std::uint64_t first = hasSegments ? copy.segments.front().start : 0;
   const std::uint64_t last = hasSegments ? copy.segments.back().end : 0;
-  const bool acrossOrigin = last < first;
+  const bool acrossOrigin = layout == Layout::acrossOrigin;
 
   const std::uint64_t start = std::min(first > left ? first - left : 0, length);
   std::uint64_t end = std::min(last + 1 + right, length);
   Stretch stretches[2];
-  int count = 1;
+  std::size_t count = 1;
   if (!hasSegments) {
     stretches[0] = {0, 0};  // nothing to span
   } else if (acrossOrigin) {
@@ -256,6 +386,7 @@ void extractFeatures(SequenceSet& result, const SequenceSet& input, std::uint32_
   for (const Sequence& source : input.sequences) {
     if (!source.features) continue;
     for (const Feature& feature : source.features->items) {
+      warnIfPastEnd(source, feature);
       result.sequences.emplace_back();
       extractFeature(result.sequences.back(), source, feature, before, after);
     }

@@ -7,6 +7,7 @@
 
 #include "core/test_support.h"
 #include "formats/annotated/feature_keys.h"
+#include "formats/annotated/features.h"
 #include "formats/annotated/test_support.h"
 
 namespace {
@@ -55,10 +56,16 @@ TEST(ExtractFeature, FlanksStrandsAndCuts) {
       {"feature wholly past the end", 0, {{25, 30}}, 1, 1, "s_CDS_26-31", "", ""},
       {"segment partly past the end", 0, {{2, 4}, {18, 25}}, 0, 0, "s_CDS_3-26", src.substr(2),
        "0-2,16-17"},
-      {"complement listed right to left", 1, {{12, 14}, {2, 4}}, 0, 0, "s_CDS_5-13_C",
-       reverseComplemented(src.substr(2, 13)), "0-2,10-12"},
-      {"right to left with flanks", 1, {{12, 14}, {2, 4}}, 1, 2, "s_CDS_5-13_C",
-       reverseComplemented(src.substr(0, 16)), "1-3,11-13"},
+      {"complement(join()) listed right to left is read part by part", 1, {{12, 14}, {2, 4}}, 0, 0,
+       "s_CDS_5-13_C", reverseComplemented(src.substr(12, 3) + src.substr(2, 3)), "0-2,3-5"},
+      {"read part by part with flanks", 1, {{12, 14}, {2, 4}}, 1, 2, "s_CDS_5-13_C",
+       reverseComplemented(src.substr(10, 5) + src.substr(2, 4)), "1-3,4-6"},
+      {"a segment back before one already read", 0, {{0, 4}, {9, 12}, {2, 3}}, 0, 0, "s_CDS_1-4",
+       src.substr(0, 5) + src.substr(9, 4) + src.substr(2, 2), "0-4,5-8,9-10"},
+      {"a join that returns to its start", 0, {{0, 1}, {4, 5}, {8, 9}, {0, 1}}, 1, 1, "s_CDS_1-2",
+       src.substr(0, 2) + src.substr(4, 2) + src.substr(8, 2) + src.substr(0, 3), "0-1,2-3,4-5,6-7"},
+      {"a step back the long way round the origin is read part by part", 0, {{10, 12}, {3, 5}}, 0, 0,
+       "s_CDS_11-6", src.substr(10, 3) + src.substr(3, 3), "0-2,3-5"},
       {"forward across the origin", 0, {{16, 18}, {1, 2}}, 1, 1, "s_CDS_17-3",
        src.substr(15) + src.substr(0, 4), "1-3,6-7"},
       {"complement across the origin", 1, {{14, 15}, {17, 18}, {1, 2}}, 0, 0, "s_CDS_3-15_C",
@@ -89,9 +96,13 @@ TEST(ExtractFeature, RightToLeftComplementEqualsItsAscendingForm) {
   const Alphabet dna2 = alphabetNamed("dna2");
   Sequence source = makeRecord(dna2, "s", kSource);
   Sequence listed, ascending;
-  extractFeature(listed, source, cds(1, {{12, 14}, {6, 8}, {2, 3}}), 2, 1);
-  extractFeature(ascending, source, cds(1, {{2, 3}, {6, 8}, {12, 14}}), 2, 1);
-  EXPECT_EQ(listed.name, "s_CDS_4-13_C");  // the range as listed
+  Feature rightToLeft = cds(0, {});
+  Feature complementJoin = cds(0, {});
+  scanLocation("join(complement(13..15),complement(7..9),complement(3..4))", rightToLeft);
+  scanLocation("complement(join(3..4,7..9,13..15))", complementJoin);
+  extractFeature(listed, source, rightToLeft, 2, 1);
+  extractFeature(ascending, source, complementJoin, 2, 1);
+  EXPECT_EQ(listed.name, "s_CDS_15-3_C");
   EXPECT_EQ(ascending.name, "s_CDS_15-3_C");
   EXPECT_EQ(symbolsOf(listed), symbolsOf(ascending));
   EXPECT_EQ(segmentsOf(listed), segmentsOf(ascending));

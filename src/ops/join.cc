@@ -46,9 +46,10 @@ void joinSegments(Sequence& piece) {
   length += piece.length - std::uint64_t{segments[n - 1].start};
   if (length > UINT32_MAX) return;
 
-  if (piece.origin) {
+  if (piece.origin && piece.origin->blocks.empty()) {
     // One block per segment as it lies in the source, the flanks in the
-    // first and last; ascending whichever strand the piece reads.
+    // first and last; ascending whichever strand the piece reads. (A piece
+    // cut part by part has its blocks already.)
     PieceOrigin& o = *piece.origin;
     o.blocks.clear();
     for (std::size_t i = 0; i < n; ++i) {

@@ -9,6 +9,8 @@
 /// segments lie end to end. Overlapping segments repeat their shared
 /// positions. Records with any other number of features, or whose feature
 /// has a segment that is reversed or reaches past the record, or whose feature
-/// has mixed strands, are left alone.
+/// has mixed strands, are left alone. A piece that feature extraction cut
+/// part by part (segments out of order) has its segments end to end already:
+/// nothing moves, and the blocks of its origin stay as they are.
 void joinSegments(Sequence& piece);
 void joinSegments(SequenceSet& set);

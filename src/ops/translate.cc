@@ -102,9 +102,10 @@ std::vector<Leg> readingOrder(const Feature& feature) {
   legs.reserve(segments.size());
   if (feature.mixedStrands) {
     for (const Segment& s : segments) legs.push_back({&s, s.strand == 1});
-  } else if (feature.strand == 0 || isListedRightToLeft(feature)) {
-    for (const Segment& s : segments) legs.push_back({&s, feature.strand == 1});
+  } else if (feature.strand == 0) {
+    for (const Segment& s : segments) legs.push_back({&s, false});
   } else {
+    // complement(join(a,b)): b's reverse complement, then a's.
     for (auto s = segments.rbegin(); s != segments.rend(); ++s) legs.push_back({&*s, true});
   }
   return legs;
@@ -120,11 +121,11 @@ std::string locationText(const Feature& feature) {
     return std::string(text);
   };
   const std::vector<Segment>& segments = feature.segments;
-  const bool each = feature.mixedStrands || isListedRightToLeft(feature);
+  const bool each = feature.mixedStrands;
   std::string text;
   for (const Segment& s : segments) {
     if (!text.empty()) text += ',';
-    const bool complement = each && (feature.mixedStrands ? s.strand == 1 : true);
+    const bool complement = each && s.strand == 1;
     text += complement ? "complement(" + segmentText(s) + ")" : segmentText(s);
   }
   if (segments.size() > 1) text = "join(" + text + ")";

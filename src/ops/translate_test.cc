@@ -165,7 +165,9 @@ TEST(TranslateFeature, AgreesWithExtractedJoinedPieces) {
       {"forward, 5' partial", feature(kCds, 0, {partialStart, {19, 24}}), "MKP"},
       {"complement", feature(kCds, 1, {{35, 43}}), "MKV"},
       {"complement(join(...))", feature(kCds, 1, {{26, 31}, {35, 43}}), "MKVT"},
-      {"join(complement(...),complement(...))", feature(kCds, 1, {{35, 43}, {26, 31}}), "MKVT"},
+      // As stored, a complement feature is complement(join(...)) of its
+      // segments in order: listed right to left, the one at 26..31 is read first.
+      {"complement(join(...)) listed right to left", feature(kCds, 1, {{35, 43}, {26, 31}}), "T*LKV"},
       {"complement, 5' end partial", feature(kCds, 1, {partialEnd}), "LKV"},
       {"codon_start 2 on the complement strand", feature(kCds, 1, {{35, 43}}, "/codon_start=2"),
        "*K"},

@@ -12,4 +12,8 @@ fi
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 python3 "$here/make_cds_gb.py" "$work/forms.gb" || exit 1
-python3 "$here/check_bed.py" "$seqcut" "$work/forms.gb"
+# With the fixtures whose locations list their parts out of order or on both
+# strands: BED lines per part.
+fixtures=$here/../cli/fixtures
+python3 "$here/check_bed.py" "$seqcut" "$work/forms.gb" "$fixtures/listed_order.gb" \
+  "$fixtures/trans_spliced_listed_order.gb" "$fixtures/rps12.gb"

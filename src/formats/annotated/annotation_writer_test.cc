@@ -23,8 +23,9 @@ TEST(WriteAnnotation, Lines) {
       {"gene", "1..2", "/gene=", "gene                   1        2 + \n"},
       {"gene", "1..2", "/gene=a\tb\r\"c", "gene                   1        2 + a_bc\n"},
       {"gene", "1..2", "", "gene                   1        2 + gene\n"},
+      // Stored as complement(join(269..457,491..516)).
       {"mRNA", "join(complement(491..516),complement(269..457))", std::nullopt,
-       "mRNA                 491      457 - mRNA\n"},
+       "mRNA                 269      516 - mRNA\n"},
       {"mRNA", "join(5..9,20..123456789)", std::nullopt, "mRNA                   5 123456789 + mRNA\n"},
       {"transit_peptide", "0..3,4", std::nullopt, "transit_peptide        0        4 + transit_peptide\n"},
       {"CDS", "", std::nullopt, ""},  // no segments: no line

@@ -86,8 +86,8 @@ void finishFeature(FeatureTableReader& table) {
   table.open = false;
   keepLocationText(table.feature, table.scanner.text());
   Feature& feature = table.feature;
-  table.scanner.finish(feature);
-  const bool keep = checkFeatureLocation(feature);
+  const LocationNotes notes = table.scanner.finish(feature);
+  const bool keep = checkFeatureLocation(feature, notes);
   feature.qualifiers = std::move(table.qualifiers);
   table.qualifiers.clear();
   table.quoteOpen = false;

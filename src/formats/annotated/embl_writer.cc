@@ -52,18 +52,6 @@ const char* moleculeOf(const Alphabet& alphabet) {
   return "unassigned DNA";
 }
 
-// A complement feature read as join(complement(b),complement(a)) keeps its
-// segments from right to left; its letters are still taken from the highest
-// position down. Written in that order inside complement(join(...)) the
-// location would mean the reverse exon order, so such segments are written
-// from left to right: complement(join(a,b)) means what was read.
-bool listedRightToLeft(const Feature& feature) {
-  if (feature.strand != 1 || feature.mixedStrands || feature.segments.size() < 2) return false;
-  for (std::size_t i = 1; i < feature.segments.size(); ++i)
-    if (feature.segments[i - 1].start <= feature.segments[i].end) return false;
-  return true;
-}
-
 // The feature table: each entry's key and location as the GenBank table lays
 // them out (the same location texts and breaks), with "FT" in the first two
 // columns, then its qualifiers.
@@ -81,7 +69,6 @@ void writeFeatureTable(const Sequence& record, std::uint32_t length, CharWriter&
     if (feature.segments.empty()) continue;
     Feature located = feature;
     located.qualifiers.reset();
-    if (listedRightToLeft(located)) std::reverse(located.segments.begin(), located.segments.end());
     writeFeatureEntry(located, entries);
     const std::string& text = entries.text();
     // Every line of an entry begins with at least five blanks.

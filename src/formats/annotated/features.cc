@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/sequence.h"
 #include "core/text.h"
 #include "core/wrap.h"
 #include "formats/annotated/feature_keys.h"
@@ -42,6 +43,7 @@ LocationNotes LocationScanner::finish(Feature& feature) {
   bool looseComplement = false;   // such a word not followed by '(': no segment can be told apart
   bool awaitingParenthesis = false;
   bool atEnd = false;             // digits go to the end half of the last segment
+  bool commaInComplement = false; // a ',' inside complement(): one complement around a join
   char mark = 0;
 
   const std::string& text = text_;
@@ -62,8 +64,17 @@ LocationNotes LocationScanner::finish(Feature& feature) {
       }
       if (mark != 0) (atEnd ? current.endMark : current.startMark) = mark;
       mark = 0;
-      std::uint32_t& number = atEnd ? current.segment.end : current.segment.start;
-      for (; i < n && isDigit(text[i]); ++i) number = number * 10u + static_cast<std::uint32_t>(text[i] - '0');
+      // A position past the longest record (2^32 - 1 letters) is refused;
+      // the count stops growing there so that it cannot wrap.
+      std::uint64_t number = atEnd ? current.segment.end : current.segment.start;
+      for (; i < n && isDigit(text[i]); ++i) {
+        number = number * 10u + static_cast<std::uint64_t>(text[i] - '0');
+        if (number > kLongestRecord) {
+          notes.positionTooLarge = true;
+          number = kLongestRecord;
+        }
+      }
+      (atEnd ? current.segment.end : current.segment.start) = static_cast<std::uint32_t>(number);
       continue;
     }
     if (isWordCharacter(c)) {
@@ -106,6 +117,7 @@ LocationNotes LocationScanner::finish(Feature& feature) {
         atEnd = true;
         break;
       case ',':
+        if (complementDepth != 0) commaInComplement = true;
         if (!open.back().stranded) open.back().segment.strand = complementDepth % 2 != 0 ? 1 : 0;
         close(open.back());
         open.emplace_back();
@@ -143,6 +155,14 @@ LocationNotes LocationScanner::finish(Feature& feature) {
   } else {
     feature.strand = anyComplement ? 1 : 0;
     for (Segment& segment : segments) segment.strand = static_cast<std::uint8_t>(feature.strand);
+    // The range check looks at the segments as they are listed.
+    if (!segments.empty() && segments.front().start > segments.back().end)
+      notes.invalidRange = {segments.front().start, segments.back().end};
+    // join(complement(b),complement(a)) reads b's reverse complement, then
+    // a's: the reverse complement of join(a,b). Stored that way, a complement
+    // feature always means complement(join(segments in the stored order)).
+    if (feature.strand == 1 && !looseComplement && !commaInComplement)
+      std::reverse(segments.begin(), segments.end());
   }
   feature.segments = std::move(segments);
   text_.clear();
@@ -155,10 +175,13 @@ LocationNotes scanLocation(std::string_view text, Feature& feature) {
   return scanner.finish(feature);
 }
 
-bool hasInvalidRange(const Feature& feature) {
-  // Segments on both strands run in both directions: no order to check.
-  if (feature.mixedStrands) return false;
-  return !feature.segments.empty() && feature.segments.front().start > feature.segments.back().end;
+bool isAscending(const Feature& feature) {
+  const std::vector<Segment>& segments = feature.segments;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (segments[i].start > segments[i].end) return false;
+    if (i > 0 && (segments[i].start < segments[i - 1].start || segments[i].end < segments[i - 1].end)) return false;
+  }
+  return true;
 }
 
 const char* keyName(const Feature& feature) {

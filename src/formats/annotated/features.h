@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/char_writer.h"
@@ -14,6 +16,12 @@ struct LocationNotes {
   /// The other entries that segments named ("Z12.1" of "Z12.1:4..6"), in
   /// order, each once; those segments are left out of the feature.
   std::vector<std::string> otherEntries;
+  /// A position was greater than 4294967295, the length of the longest
+  /// record: the location cannot be held, and the reader skips the feature.
+  bool positionTooLarge = false;
+  /// The first segment, as listed, starts after the last one ends (0-based
+  /// start of the first, end of the last); never for mixed strands.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> invalidRange;
 };
 
 /// Turns the characters of a GenBank location into a strand and segments.
@@ -25,7 +33,12 @@ struct LocationNotes {
 /// entry: that segment is left out. Digits inside words are never positions.
 /// Every other character is ignored. The text may arrive in pieces (a
 /// location continued over several lines): feed them all, then call finish().
-/// Numbers wrap modulo 2^32.
+/// A number past 4294967295 sets `positionTooLarge` instead of wrapping.
+///
+/// Segments keep the order the location lists them in. A complement feature
+/// is stored as complement(join(segments)): a join whose every part sits in
+/// its own complement(), join(complement(b),complement(a)), reads b's reverse
+/// complement first, so it is stored as complement(join(a,b)).
 ///
 /// When complement() wraps some segments and not others (a trans-spliced
 /// join such as join(complement(69611..69724),139856..140087)), each segment
@@ -49,9 +62,11 @@ struct LocationScanner {
 /// Scans a whole location text into the feature's strand and segments.
 LocationNotes scanLocation(std::string_view text, Feature& feature);
 
-/// True when the feature has segments and its first starts after its last
-/// ends; never for a feature of mixed strands.
-bool hasInvalidRange(const Feature& feature);
+/// True when the segments, in their stored order, lie one after another along
+/// the record: none runs backwards, and each starts and ends no earlier than
+/// the one before (overlaps allowed). Then the stretch from the first start
+/// to the last end holds every segment in its order.
+bool isAscending(const Feature& feature);
 
 /// The name of the feature's key, or nullptr when it has no table or the key
 /// lies outside it.

@@ -32,7 +32,6 @@ std::string describeLocation(const Feature& feature) {
 
 TEST(ScanLocation, LocationForms) {
   const std::string wrapped = std::to_string(kWrappedZero);
-  const std::string big = std::to_string(static_cast<std::uint32_t>(99999999999ull) - 1);
   const struct {
     const char* text;
     std::string expected;
@@ -49,7 +48,12 @@ TEST(ScanLocation, LocationForms) {
       {"join(12..78,134..202)", "+ 11-77 133-201"},
       {"order(12..78,134..202)", "+ 11-77 133-201"},
       {"complement(join(269..457,491..516))", "- 268-456 490-515"},
-      {"join(complement(491..516),complement(269..457))", "- 490-515 268-456"},
+      // Each part in its own complement(): the reverse complement of the join of the parts
+      // from the last to the first.
+      {"join(complement(491..516),complement(269..457))", "- 268-456 490-515"},
+      {"order(complement(1..2),complement(5..6),complement(3..4))", "- 2-3 4-5 0-1"},
+      {"complement(join(97999..98793,69611..69724))", "- 97998-98792 69610-69723"},
+      {"join(1..5,10..20,3..4)", "+ 0-4 9-19 2-3"},
       {"12^13", "+ 11-12"},            // a site: the two positions around it
       {"5933^5934", "+ 5932-5933"},
       {"join(3..8,Z12.1:4..6)", "+ 2-7"},  // another entry's segment is left out
@@ -71,9 +75,7 @@ TEST(ScanLocation, LocationForms) {
       {"join(,)", "+ " + wrapped + "-" + wrapped},  // only the last empty segment goes
       {"0", "+"},
       {"complement(..9)", "-"},
-      {"4294967306..4294967316", "+ 9-19"},  // numbers wrap modulo 2^32
-      {"4294967296", "+"},                   // a start that wraps to 0 is no start
-      {"99999999999", "+ " + big + "-" + big},
+      {"4294967295", "+ 4294967294-4294967294"},  // the last position of the longest record
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -82,6 +84,22 @@ TEST(ScanLocation, LocationForms) {
     feature.segments = {{1, 1}};
     scanLocation(c.text, feature);
     EXPECT_EQ(describeLocation(feature), c.expected);
+  }
+}
+
+TEST(ScanLocation, PositionsPastTheLongestRecordAreTold) {
+  const struct {
+    const char* text;
+    bool tooLarge;
+  } cases[] = {{"4294967295", false},
+               {"4294967296", true},
+               {"4294967297..4294967308", true},
+               {"join(1..2,3..99999999999999999999999)", true},
+               {"complement(4294967295)", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Feature feature;
+    EXPECT_EQ(scanLocation(c.text, feature).positionTooLarge, c.tooLarge);
   }
 }
 
@@ -174,7 +192,7 @@ TEST(WriteFeatureEntry, MixedStrandJoinWrapsBeforeColumn80) {
   EXPECT_EQ(joined, location);
 }
 
-TEST(HasInvalidRange, FirstStartAfterLastEnd) {
+TEST(ScanLocation, InvalidRangeAsListed) {
   const struct {
     const char* text;
     bool invalid;
@@ -186,8 +204,8 @@ TEST(HasInvalidRange, FirstStartAfterLastEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     Feature feature;
-    scanLocation(c.text, feature);
-    EXPECT_EQ(hasInvalidRange(feature), c.invalid);
+    // As listed: join(complement(b),complement(a)) is stored in the other order.
+    EXPECT_EQ(scanLocation(c.text, feature).invalidRange.has_value(), c.invalid);
   }
 }
 

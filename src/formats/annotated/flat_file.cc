@@ -49,15 +49,21 @@ void keepLocationText(Feature& feature, std::string_view text) {
   }
 }
 
-bool checkFeatureLocation(const Feature& feature) {
+bool checkFeatureLocation(const Feature& feature, const LocationNotes& notes) {
+  if (notes.positionTooLarge) {
+    // As the GFF3 reader does for a position it cannot hold.
+    const char* name = keyName(feature);
+    warn("readGenbank", "Feature '%s': bad number; feature skipped.\n", name != nullptr ? name : "");
+    return false;
+  }
   if (feature.segments.empty()) {
     const char* name = keyName(feature);
     warn("readGenbank", "No location in feature '%s'.\n", name != nullptr ? name : "");
     return false;
   }
-  if (hasInvalidRange(feature)) {
-    warn("readGenbank", "Invalid range %lu-%lu.\n", static_cast<unsigned long>(feature.segments.front().start),
-         static_cast<unsigned long>(feature.segments.back().end));
+  if (notes.invalidRange) {
+    warn("readGenbank", "Invalid range %lu-%lu.\n", static_cast<unsigned long>(notes.invalidRange->first),
+         static_cast<unsigned long>(notes.invalidRange->second));
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include "core/features_model.h"
 #include "core/sequence.h"
 #include "formats/annotated/feature_keys.h"
+#include "formats/annotated/features.h"
 
 /// Reads records with readOne(Sequence&) until the input ends. Text after the
 /// last record that holds no record lines leaves its record without a name:
@@ -44,6 +45,7 @@ std::string firstWord(std::string_view line, std::size_t from, std::string_view 
 void setFeatureKey(Feature& feature, const FeatureKeyTable& keys, std::string_view key);
 /// Gives a read feature its location text (`compactLocation`).
 void keepLocationText(Feature& feature, std::string_view text);
-/// Warns about a read feature without a location, or with a range that ends
-/// before it starts. False for the one without a location: it is not kept.
-bool checkFeatureLocation(const Feature& feature);
+/// Warns about a read feature without a location, with a position too large
+/// to hold, or with a range that ends before it starts (as `notes`, from
+/// scanning its location, tell). False for the first two: they are not kept.
+bool checkFeatureLocation(const Feature& feature, const LocationNotes& notes);

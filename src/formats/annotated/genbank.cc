@@ -73,7 +73,7 @@ std::size_t readFeature(FeatureList& list, const FeatureKeyTable& keys, CharRead
     warn("readGenbank", "Feature '%s' has segments in entry %s; they are left out.\n", name != nullptr ? name : "",
          entries.c_str());
   }
-  const bool keep = checkFeatureLocation(feature);
+  const bool keep = checkFeatureLocation(feature, notes);
 
   std::string qualifiers;
   if (indent == kQualifierIndent) {

@@ -129,7 +129,7 @@ TEST(ReadGenbank, Warnings) {
       {"a key the table lacks keeps its text", "     cds             1..3\n     my feature      4\n",
        {"cds + 0-2 []", "my feature + 3-3 []"}},
       {"invalid range", "     CDS             join(complement(491..516),complement(269..457))\n",
-       {"CDS - 490-515 268-456 []"}, "readGenbank warning: Invalid range 490-456.\n"},
+       {"CDS - 268-456 490-515 []"}, "readGenbank warning: Invalid range 490-456.\n"},
       {"no location", "     gene            \n" + q + "/gene=\"a\"\n     CDS             1..2\n",
        {"CDS + 0-1 []"}, "readGenbank warning: No location in feature 'gene'.\n"},
       {"no location and unknown key", "     odd             complement()\n", {},

@@ -636,8 +636,8 @@ struct OutFeature {
 std::vector<std::size_t> transcriptionOrder(const OutFeature& f) {
   std::vector<std::size_t> order(f.segments.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const bool reverse = f.feature->strand == 1 && !f.feature->mixedStrands &&
-                       f.segments.front().start <= f.segments.back().start;
+  // complement(join(a,b)) is transcribed from b to a.
+  const bool reverse = f.feature->strand == 1 && !f.feature->mixedStrands;
   if (reverse) std::reverse(order.begin(), order.end());
   return order;
 }

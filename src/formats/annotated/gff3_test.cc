@@ -349,10 +349,10 @@ TEST(WriteGff3, FeatureLines) {
        {feature("CDS", 1, {{0, 9}, {20, 29}}, "/ID=\"c\"")},
        "s\tseqcut\tCDS\t1\t10\t.\t-\t2\tID=c\n"
        "s\tseqcut\tCDS\t21\t30\t.\t-\t0\tID=c\n"},
-      {"complement CDS listed right to left",
+      {"complement(join()) listed right to left: transcribed from its last segment",
        {feature("CDS", 1, {{20, 29}, {0, 9}}, "/ID=\"c\"\n/codon_start=3")},
-       "s\tseqcut\tCDS\t21\t30\t.\t-\t2\tID=c;codon_start=3\n"
-       "s\tseqcut\tCDS\t1\t10\t.\t-\t1\tID=c;codon_start=3\n"},
+       "s\tseqcut\tCDS\t21\t30\t.\t-\t1\tID=c;codon_start=3\n"
+       "s\tseqcut\tCDS\t1\t10\t.\t-\t2\tID=c;codon_start=3\n"},
       {"ID first, repeated qualifiers as one attribute, escapes, flags, line ends",
        {feature("gene", 0, {{4, 4}},
                 "/note=\"a;b\"\n/ID=\"g,1\"\n/db_xref=\"x:1\"\n/note=\"two\nlines \"\"q\"\"\"\n/pseudo\n"

@@ -11,5 +11,10 @@
 /// 0, then the block count, sizes and starts relative to start.
 /// A piece across the origin of a circular record starts at its first
 /// position and ends past the record's length (end = start + piece length).
+/// A piece whose blocks do not ascend (a feature whose segments are listed out
+/// of order, read part by part) cannot be one BED12 line: it is written as one
+/// BED6 line per block, named alike, in the order the piece reads them (the
+/// listed order, reversed for a reverse-strand piece), each with its own
+/// strand (a trans-spliced feature's segments differ).
 /// A record without origin stands for itself: its own name, 0, its length.
 void writeBed(const Sequence& piece, CharWriter& out);
