@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +62,18 @@ struct RecordStream::Operand {
   std::optional<std::uint64_t> size;     // bytes of a regular file
   std::uint64_t bytesWhenFinished = 0;   // bytes taken from an operand of unknown size
   bool emptyShard = false;               // --shard: no record begins in this operand's range
+  bool ended = false;                    // read to its end and found sound: no more records
+
+  // Finishes the operand (once) and ends the run with "Cannot read" when
+  // it was not read soundly to its end.
+  void finishOrFail() {
+    if (source) {
+      if (std::optional<std::uint64_t> taken = source->bytesRead()) bytesWhenFinished = *taken;
+      if (!source->finish()) fail(2, "Cannot read %s: %s\n", name.c_str(), source->failure().c_str());
+    } else if (in->error() != 0) {
+      fail(2, "Cannot read %s: %s\n", name.c_str(), std::strerror(in->error()));
+    }
+  }
 };
 
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
@@ -128,9 +141,7 @@ bool RecordStream::startNextOperand() {
 
 void RecordStream::finishCurrent() {
   Operand& operand = *operands_[current_];
-  if (operand.source) operand.bytesWhenFinished = operand.source->bytesRead().value_or(0);
-  bool sound = operand.source ? operand.source->finish() : operand.in->error() == 0;
-  if (!sound) fail(2, "Cannot read %s\n", operand.name.c_str());
+  operand.finishOrFail();
   if (operand.firstLine) {
     OperandLook look{operand.name, *operand.firstLine,
                      operand.gaveRecords ? RecordsRead::some : RecordsRead::none};
@@ -143,11 +154,22 @@ void RecordStream::finishCurrent() {
 
 bool RecordStream::readFromCurrent(Sequence& record) {
   Operand& operand = *operands_[current_];
-  if (operand.emptyShard) return false;
+  if (operand.emptyShard || operand.ended) return false;
   if (!operand.firstLine) operand.lookAtStart();
   ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3, readerName_};
   while (reader_->read(context, record)) {
     if (reader_->trailingEmpty == TrailingEmpty::dropped && record.length == 0 && operand.in->eof()) return false;
+    // The record ran to the end of the input, which a read error or a cut
+    // or corrupt compressed stream also looks like; and the last record of a
+    // compressed stream is checked only by the stream's end. Such a record
+    // is handed on only once the input proves sound, else nothing of it is
+    // written. (Looking one byte ahead waits for the decoder, never on a
+    // terminal.)
+    const bool decoded = operand.source && operand.source->decoded();
+    if (operand.in->eof() || (decoded && operand.in->peek() == EOF)) {
+      operand.finishOrFail();
+      operand.ended = true;
+    }
     operand.gaveRecords = true;
     const bool annotated = annotation_ != nullptr && attachFeatures(record, *annotation_);
     if ((annotated || reader_->followUp == FollowUp::paint) && painting_ == Painting::drawn)
@@ -156,7 +178,8 @@ bool RecordStream::readFromCurrent(Sequence& record) {
   }
   if (!operand.fastq.error.empty()) {
     // A damaged archive is reported as such, before what the reader made of it.
-    if (operand.source && !operand.source->finish()) fail(2, "Cannot read %s\n", operand.name.c_str());
+    if (operand.source && !operand.source->finish())
+      fail(2, "Cannot read %s: %s\n", operand.name.c_str(), operand.source->failure().c_str());
     fail(2, "%s\n", operand.fastq.error.c_str());
   }
   return false;
@@ -218,7 +241,7 @@ void RecordStream::attach(Gff3Annotation& annotation) { annotation_ = &annotatio
 void readAnnotation(const std::string& file, Gff3Annotation& annotation, FeatureKeyTable& keys) {
   Source source(file);  // ends the run when it cannot be opened
   readGff3Annotation(annotation, keys, source.start(), source.name());
-  if (!source.finish()) fail(2, "Cannot read %s\n", source.name().c_str());
+  if (!source.finish()) fail(2, "Cannot read %s: %s\n", source.name().c_str(), source.failure().c_str());
 }
 
 InputPosition RecordStream::position() const {
@@ -239,7 +262,7 @@ InputPosition RecordStream::position() const {
     if (k < current_) {
       position.bytesRead += operand.size ? *operand.size : operand.bytesWhenFinished;
     } else if (k == current_ && started_) {
-      position.bytesRead += operand.source->bytesRead().value_or(0);
+      position.bytesRead += operand.source->bytesRead().value_or(operand.bytesWhenFinished);
     }
   }
   if (known) position.totalBytes = total;
