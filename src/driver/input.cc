@@ -1,6 +1,8 @@
 #include "driver/input.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <optional>
@@ -90,6 +92,10 @@ RecordStream::RecordStream(const std::vector<std::string>& operands, std::string
   std::vector<std::string> names = operands;
   if (names.empty()) names.emplace_back("-");
   allowOpenFiles(names.size());
+  // Output appended to one of its own inputs would be read again and grow
+  // until the disk is full.
+  struct stat output;
+  const bool outputIsFile = ::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode);
   bool standardInputSeen = false;
   for (const std::string& name : names) {
     auto operand = std::make_unique<Operand>();
@@ -99,6 +105,8 @@ RecordStream::RecordStream(const std::vector<std::string>& operands, std::string
       standardInputSeen = true;
     }
     operand->source.emplace(name);  // ends the run when it cannot be opened
+    if (outputIsFile && operand->source->isFile(output))
+      fail(2, "%s: input file is output file\n", operand->fastq.source.c_str());
     operand->gff3.fileName = operand->name;
     operand->size = operand->source->size();
     if (shard_ && !operand->source->plainFile()) fail(1, "--shard needs a plain file: %s\n", operand->name.c_str());

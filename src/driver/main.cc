@@ -42,6 +42,12 @@ int main(int argc, char** argv) {
   restartWithHugePages(argv);
   installRetryingAllocation();
 
+  // Nothing asked and nothing piped in: a person at a terminal wants to
+  // know how to use the program, not a run waiting for typed records.
+  if (argc <= 1 && ::isatty(STDIN_FILENO) == 1) {
+    std::fputs(usageText(), stderr);
+    return 1;
+  }
   std::optional<Options> options = parseOptions(argc, argv);
   if (!options) return 1;
   if (options->help) {

@@ -123,6 +123,14 @@ const std::string& Source::failure() const { return state_->failure; }
 
 bool Source::decoded() const { return state_->decoding.has_value(); }
 
+bool Source::isFile(const struct stat& file) const {
+  const State& s = *state_;
+  int fd = s.standardInput ? STDIN_FILENO : s.fd;
+  struct stat st;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == file.st_dev &&
+         st.st_ino == file.st_ino;
+}
+
 std::optional<std::uint64_t> Source::size() const {
   const State& s = *state_;
   int fd = s.standardInput ? STDIN_FILENO : s.fd;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "core/char_reader.h"
 
 /// An operand between being opened and being read to its end. Movable.
@@ -52,6 +54,10 @@ class Source {
   /// Starts reading bytes [begin, end) of a plain file as they are (one
   /// shard of it), instead of start(). Call once.
   CharReader& startRange(std::uint64_t begin, std::uint64_t end);
+
+  /// True when the operand (standard input included) is the regular file
+  /// that `file` describes (same device and inode).
+  bool isFile(const struct stat& file) const;
 
   /// The operand's size in bytes when it is a regular file; none otherwise.
   std::optional<std::uint64_t> size() const;
