@@ -106,6 +106,38 @@ TEST(Source, OperandsThatCannotBeOpenedEndTheRunWithTheReason) {
   EXPECT_EXIT(openWithoutDescriptors(), testing::ExitedWithCode(2), "^Error: Cannot open .*/s.fa: Too many open files\n$");
 }
 
+// What the progress line shows: the operand's own bytes taken so far, from
+// a pipe and through a decoder too.
+TEST(Source, CountsTheBytesItTakes) {
+  Folder folder;
+  const std::string text = ">a\nACGT\n";
+  const std::string packed = gzipped(text);
+  std::string plain = folder.put("a.fa", text);
+  std::string compressed = folder.put("a.fa.gz", packed);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], packed.data(), packed.size()), static_cast<ssize_t>(packed.size()));
+  ::close(fds[1]);
+  struct Case {
+    const char* description;
+    std::string name;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"plain file", plain, text.size()},
+      {"gzip file", compressed, packed.size()},
+      {"gzip from a pipe", "/proc/self/fd/" + std::to_string(fds[0]), packed.size()},
+  };
+  for (const Case& c : cases) {
+    Source source(c.name);
+    EXPECT_EQ(source.bytesRead(), 0u) << c.description;
+    EXPECT_EQ(readAll(source.start()), text) << c.description;
+    EXPECT_EQ(source.bytesRead(), c.size) << c.description;
+    EXPECT_TRUE(source.finish()) << c.description;
+  }
+  ::close(fds[0]);
+}
+
 TEST(Source, StandardInputIsNamedDash) {
   EXPECT_EQ(Source("").name(), "-");
   EXPECT_EQ(Source("-").name(), "-");
