@@ -514,7 +514,9 @@ DecodingPipe::DecodingPipe(Compression kind, CharReader& in) : state_(std::make_
 }
 
 DecodingPipe::~DecodingPipe() {
-  if (state_) finish();
+  if (!state_) return;
+  finish();
+  if (state_->readFd >= 0) ::close(state_->readFd);
 }
 
 CharReader& DecodingPipe::reader() { return *state_->reader; }
@@ -528,11 +530,14 @@ bool DecodingPipe::finish() {
   // the end; this also tells a stream that is cut short after the point
   // where the caller stopped. A read that fails ends that: the read end is
   // then closed before the thread is waited for, so a thread blocked on a
-  // full pipe fails its write and ends.
+  // full pipe fails its write and ends. Otherwise the read end stays open to
+  // the end, so the reader finds the end of the input there for good.
   CharReader& r = *s.reader;
   for (std::span<const char> w; !(w = r.window()).empty();) r.advance(w.size());
-  if (s.readFd >= 0) ::close(s.readFd);
-  s.readFd = -1;
+  if (r.error() != 0 && s.readFd >= 0) {
+    ::close(s.readFd);
+    s.readFd = -1;
+  }
   if (s.thread.joinable()) s.thread.join();
   s.answer = s.decoded && r.error() == 0;
   if (r.error() != 0) {

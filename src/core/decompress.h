@@ -58,11 +58,12 @@ class DecodingPipe {
 
   /// The plain bytes.
   CharReader& reader();
-  /// Reads and drops what the caller left unread, waits for the thread and
-  /// closes the pipe. True when the stream was complete and valid and every
-  /// plain byte reached the pipe. Later calls return the same answer. A read
-  /// error on the pipe ends the draining: the thread is then stopped (its
-  /// writes fail), never waited for while it waits on a full pipe.
+  /// Reads and drops what the caller left unread and waits for the thread.
+  /// True when the stream was complete and valid and every plain byte
+  /// reached the pipe. Later calls return the same answer; reader() then
+  /// stays at its end (the pipe is closed with the object). A read error on
+  /// the pipe ends the draining: the pipe is closed at once, so the thread
+  /// is stopped (its writes fail), never waited for on a full pipe.
   bool finish();
   /// Why finish() said false ("Input/output error", "the zstd data is cut
   /// short", "cannot start a decoding thread: ..."); empty before finish()

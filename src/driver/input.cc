@@ -171,12 +171,14 @@ bool RecordStream::readFromCurrent(Sequence& record) {
     // or corrupt compressed stream also looks like; and the last record of a
     // compressed stream is checked only by the stream's end. Such a record
     // is handed on only once the input proves sound, else nothing of it is
-    // written. (Looking one byte ahead waits for the decoder, never on a
-    // terminal.)
+    // written. (Looking ahead waits for the decoder, never on a terminal,
+    // and leaves the reader as it was.)
     const bool decoded = operand.source && operand.source->decoded();
-    if (operand.in->eof() || (decoded && operand.in->peek() == EOF)) {
+    if (operand.in->eof()) {
       operand.finishOrFail();
-      operand.ended = true;
+      operand.ended = true;  // the reader met the end: it would read no more
+    } else if (decoded && operand.in->lookahead(1).empty()) {
+      operand.finishOrFail();
     }
     operand.gaveRecords = true;
     const bool annotated = annotation_ != nullptr && attachFeatures(record, *annotation_);
