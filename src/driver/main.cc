@@ -13,9 +13,7 @@
 
 int main(int argc, char** argv) {
   // Huge pages come from the large buffers themselves (record codes are
-  // mapped with madvise, see ByteVector): the program never restarts itself
-  // to set a malloc tunable, which children such as a decompressor would
-  // inherit.
+  // mapped with madvise, see ByteVector); the heap keeps glibc's settings.
   installRetryingAllocation();
 
   // Nothing asked and nothing piped in: a person at a terminal wants to
