@@ -19,8 +19,8 @@ int openReadable(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int why = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  int why = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (why != 0) {
     ::close(fd);
     errno = why;
     return -1;
@@ -33,7 +33,7 @@ int openReadable(const std::string& path) {
 // magic number, so a terminal or a slow pipe is not waited on for more.
 std::string_view headOf(CharReader& in) {
   std::string_view head;
-  for (std::size_t want = 1; want <= kMagicBytes; want *= 2) {
+  for (std::size_t want : {std::size_t{1}, std::size_t{2}, std::size_t{4}, kMagicBytes}) {
     head = in.lookahead(want);
     if (head.size() < want || !mayGrowIntoMagic(head)) break;
   }
