@@ -106,7 +106,7 @@ RecordStream::RecordStream(const std::vector<std::string>& operands, std::string
     }
     operand->source.emplace(name);  // ends the run when it cannot be opened
     if (outputIsFile && operand->source->isFile(output))
-      fail(2, "%s: input file is output file\n", operand->fastq.source.c_str());
+      fail(2, "%s: input file is output file\n", operand->name.c_str());
     operand->gff3.fileName = operand->name;
     operand->size = operand->source->size();
     if (shard_ && !operand->source->plainFile()) fail(1, "--shard needs a plain file: %s\n", operand->name.c_str());

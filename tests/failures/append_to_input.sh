@@ -23,7 +23,7 @@ cmp -s x.fa before.fa || fail "x.fa changed"
 
 timeout 20 "$seqcut" -w -I fasta -O fasta < x.fa >> x.fa 2> err.txt
 (( $? == 2 )) || fail "standard input: status $?"
-[[ $(< err.txt) == "Error: standard input: input file is output file" ]] || fail "stderr: $(cat err.txt)"
+[[ $(< err.txt) == "Error: -: input file is output file" ]] || fail "stderr: $(cat err.txt)"
 
 # Another file, and /dev/null, are fine.
 "$seqcut" -w -I fasta -O count x.fa >> other.txt || fail "status $? into another file"
