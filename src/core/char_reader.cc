@@ -31,6 +31,7 @@ bool CharReader::fill() {
       ssize_t n = ::read(fd_, buf_.data() + 1, static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, left_)));
       if (n > 0) {
         left_ -= static_cast<std::uint64_t>(n);
+        taken_ += static_cast<std::uint64_t>(n);
         pos_ = 1;
         end_ = 1 + static_cast<std::size_t>(n);
         return true;
@@ -59,6 +60,7 @@ std::string_view CharReader::lookahead(std::size_t n) {
     if (got < 0) error_ = errno;
     if (got <= 0) break;
     left_ -= static_cast<std::uint64_t>(got);
+    taken_ += static_cast<std::uint64_t>(got);
     end_ += static_cast<std::size_t>(got);
   }
   return {buf_.data() + pos_, std::min(n, end_ - pos_)};

@@ -150,6 +150,10 @@ class CharReader {
   /// (one byte range of a file). Call before the first read.
   void limitTo(std::uint64_t bytes) { left_ = bytes; }
 
+  /// How many bytes have been read from the descriptor so far (a buffer
+  /// ahead of what the caller took); pipes are counted too.
+  std::uint64_t bytesTaken() const { return taken_; }
+
  private:
   CharReader() = default;
   int refill();
@@ -164,4 +168,5 @@ class CharReader {
   bool fromMemory_ = false;
   int error_ = 0;
   std::uint64_t left_ = UINT64_MAX;  // bytes the descriptor may still give
+  std::uint64_t taken_ = 0;          // bytes read from the descriptor
 };

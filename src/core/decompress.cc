@@ -5,13 +5,19 @@
 #include <isa-l/igzip_lib.h>
 #include <lzma.h>
 #include <unistd.h>
+// ZSTD_getFrameHeader, to say what window a refused frame asks for.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -20,6 +26,18 @@
 namespace {
 
 using Sink = std::function<bool(std::span<const char>)>;
+
+// Where a decoder says why it stopped; a null target drops the reason.
+struct Why {
+  std::string* text;
+  bool operator()(std::string reason) const {
+    if (text != nullptr && text->empty()) *text = std::move(reason);
+    return false;
+  }
+};
+
+// The reason of a read error on the compressed bytes.
+std::string readError(const CharReader& in) { return std::strerror(in.error()); }
 
 // Plain bytes are handed on in pieces of this size.
 constexpr std::size_t kOutChunk = 1 << 18;
@@ -35,32 +53,50 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 // gzip with ISA-L: each member's header is parsed and its CRC checked by the
 // library; members follow one another (BGZF files are many small members).
 // Zero bytes after the last member are ignored, as gzip itself does for
-// files padded to a tape block.
-bool decodeGzip(CharReader& in, const Sink& out) {
+// files padded to a tape block. A header with any of the reserved flag bits
+// set (RFC 1952, 2.3.1) is refused, as gzip -d refuses it: ISA-L does not
+// look at them.
+bool decodeGzip(CharReader& in, const Sink& out, const Why& why) {
   auto state = std::make_unique<inflate_state>();
   std::vector<char> buf(kOutChunk);
   enum class Place { beforeMember, inMember, zeroTail } place = Place::beforeMember;
   bool sawMember = false;
-  for (std::span<const char> w; !(w = in.window()).empty();) {
+  for (;;) {
+    std::span<const char> w = in.window();
+    if (w.empty()) break;
     if (place == Place::beforeMember && sawMember && w[0] == '\0') place = Place::zeroTail;
     if (place == Place::zeroTail) {
-      if (std::any_of(w.begin(), w.end(), [](char c) { return c != '\0'; })) return false;
+      if (std::any_of(w.begin(), w.end(), [](char c) { return c != '\0'; }))
+        return why("garbage after the gzip data");
       in.advance(w.size());
       continue;
     }
     if (place == Place::beforeMember) {
+      // Magic, method and flags: what gzip -d checks before it decodes.
+      std::string_view head = in.lookahead(4);
+      if (head.size() >= 2 && (head[0] != '\x1f' || head[1] != '\x8b'))
+        return why(sawMember ? "garbage after the gzip data" : "not gzip data");
+      if (head.size() >= 3 && head[2] != '\x08') return why("the gzip data uses an unknown method");
+      if (head.size() >= 4 && (static_cast<unsigned char>(head[3]) & 0xe0) != 0)
+        return why("the gzip header has reserved flag bits set");
       isal_inflate_reset(state.get());
       state->crc_flag = ISAL_GZIP;
       place = Place::inMember;
+      w = in.window();
     }
     state->next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(w.data()));
     state->avail_in = static_cast<std::uint32_t>(w.size());
     for (;;) {
       state->next_out = reinterpret_cast<std::uint8_t*>(buf.data());
       state->avail_out = static_cast<std::uint32_t>(buf.size());
-      if (isal_inflate(state.get()) != ISAL_DECOMP_OK) return false;
+      int status = isal_inflate(state.get());
+      if (status == ISAL_INVALID_WRAPPER)
+        return why(sawMember ? "garbage after the gzip data" : "not gzip data");
+      if (status == ISAL_UNSUPPORTED_METHOD) return why("the gzip data uses an unknown method");
+      if (status == ISAL_INCORRECT_CHECKSUM) return why("the gzip checksum does not match");
+      if (status != ISAL_DECOMP_OK) return why("the gzip data is corrupt");
       std::size_t produced = buf.size() - state->avail_out;
-      if (produced > 0 && !out({buf.data(), produced})) return false;
+      if (produced > 0 && !out({buf.data(), produced})) return why("the plain bytes were not taken");
       if (state->block_state == ISAL_BLOCK_FINISH) {
         place = Place::beforeMember;
         sawMember = true;
@@ -70,12 +106,15 @@ bool decodeGzip(CharReader& in, const Sink& out) {
     }
     in.advance(w.size() - state->avail_in);
   }
-  return in.error() == 0 && sawMember && place != Place::inMember;
+  if (in.error() != 0) return why(readError(in));
+  if (!sawMember && place == Place::beforeMember) return why("not gzip data (the input is empty)");
+  if (place == Place::inMember) return why("the gzip data is cut short");
+  return true;
 }
 
 // bzip2 with libbz2: one stream after another; anything else after a stream
 // is an error (a second stream cut short looks like that).
-bool decodeBzip2(CharReader& in, const Sink& out) {
+bool decodeBzip2(CharReader& in, const Sink& out, const Why& why) {
   struct Stream {
     bz_stream s{};
     bool open = false;
@@ -88,7 +127,7 @@ bool decodeBzip2(CharReader& in, const Sink& out) {
   for (std::span<const char> w; !(w = in.window()).empty();) {
     if (!stream.open) {
       stream.s = bz_stream{};
-      if (BZ2_bzDecompressInit(&stream.s, 0, 0) != BZ_OK) return false;
+      if (BZ2_bzDecompressInit(&stream.s, 0, 0) != BZ_OK) return why(std::strerror(ENOMEM));
       stream.open = true;
     }
     stream.s.next_in = const_cast<char*>(w.data());
@@ -97,9 +136,12 @@ bool decodeBzip2(CharReader& in, const Sink& out) {
       stream.s.next_out = buf.data();
       stream.s.avail_out = static_cast<unsigned>(buf.size());
       int status = BZ2_bzDecompress(&stream.s);
-      if (status != BZ_OK && status != BZ_STREAM_END) return false;
+      if (status == BZ_MEM_ERROR) return why(std::strerror(ENOMEM));
+      if (status == BZ_DATA_ERROR_MAGIC)
+        return why(sawStream ? "garbage after the bzip2 data" : "not bzip2 data");
+      if (status != BZ_OK && status != BZ_STREAM_END) return why("the bzip2 data is corrupt");
       std::size_t produced = buf.size() - stream.s.avail_out;
-      if (produced > 0 && !out({buf.data(), produced})) return false;
+      if (produced > 0 && !out({buf.data(), produced})) return why("the plain bytes were not taken");
       if (status == BZ_STREAM_END) {
         BZ2_bzDecompressEnd(&stream.s);
         stream.open = false;
@@ -110,21 +152,36 @@ bool decodeBzip2(CharReader& in, const Sink& out) {
     }
     in.advance(w.size() - stream.s.avail_in);
   }
-  return in.error() == 0 && sawStream && !stream.open;
+  if (in.error() != 0) return why(readError(in));
+  if (!sawStream && !stream.open) return why("not bzip2 data (the input is empty)");
+  if (stream.open) return why("the bzip2 data is cut short");
+  return true;
+}
+
+// What liblzma's answer means, for a message.
+std::string xzTrouble(lzma_ret status) {
+  switch (status) {
+    case LZMA_MEM_ERROR: return std::strerror(ENOMEM);
+    case LZMA_FORMAT_ERROR: return "not xz data";
+    case LZMA_OPTIONS_ERROR: return "the xz data uses options this decoder does not know";
+    case LZMA_BUF_ERROR: return "the xz data is cut short";
+    default: return "the xz data is corrupt";
+  }
 }
 
 // xz with liblzma: LZMA_CONCATENATED reads streams one after another and the
 // padding between them, and reports the end only when told the input ended.
-bool decodeXz(CharReader& in, const Sink& out) {
+bool decodeXz(CharReader& in, const Sink& out, const Why& why) {
   struct Stream {
     lzma_stream s = LZMA_STREAM_INIT;
     ~Stream() { lzma_end(&s); }
   } stream;
-  if (lzma_stream_decoder(&stream.s, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) return false;
+  if (lzma_ret status = lzma_stream_decoder(&stream.s, UINT64_MAX, LZMA_CONCATENATED); status != LZMA_OK)
+    return why(xzTrouble(status));
   std::vector<char> buf(kOutChunk);
   for (;;) {
     std::span<const char> w = in.window();
-    if (in.error() != 0) return false;
+    if (in.error() != 0) return why(readError(in));
     lzma_action action = w.empty() ? LZMA_FINISH : LZMA_RUN;
     stream.s.next_in = reinterpret_cast<const std::uint8_t*>(w.data());
     stream.s.avail_in = w.size();
@@ -132,9 +189,9 @@ bool decodeXz(CharReader& in, const Sink& out) {
       stream.s.next_out = reinterpret_cast<std::uint8_t*>(buf.data());
       stream.s.avail_out = buf.size();
       lzma_ret status = lzma_code(&stream.s, action);
-      if (status != LZMA_OK && status != LZMA_STREAM_END) return false;
+      if (status != LZMA_OK && status != LZMA_STREAM_END) return why(xzTrouble(status));
       std::size_t produced = buf.size() - stream.s.avail_out;
-      if (produced > 0 && !out({buf.data(), produced})) return false;
+      if (produced > 0 && !out({buf.data(), produced})) return why("the plain bytes were not taken");
       if (status == LZMA_STREAM_END) return true;
       if (stream.s.avail_in == 0 && stream.s.avail_out > 0 && action == LZMA_RUN) break;
     }
@@ -142,25 +199,190 @@ bool decodeXz(CharReader& in, const Sink& out) {
   }
 }
 
+// "2 GiB", "256 MiB", "8 KiB": a window size, as powers of two are.
+std::string windowText(unsigned long long bytes) {
+  static const char* const kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  int unit = 0;
+  while (unit < 4 && bytes >= 1024 && bytes % 1024 == 0) {
+    bytes /= 1024;
+    ++unit;
+  }
+  return std::to_string(bytes) + " " + kUnits[unit];
+}
+
+// What libzstd's error means, for a message; frame is the start of the frame
+// it was decoding, where known, to tell the window that frame asks for.
+std::string zstdTrouble(std::size_t code, std::span<const char> frame) {
+  switch (ZSTD_getErrorCode(code)) {
+    case ZSTD_error_frameParameter_windowTooLarge: {
+      ZSTD_frameHeader header{};
+      if (!frame.empty() && ZSTD_getFrameHeader(&header, frame.data(), frame.size()) == 0)
+        return "the frame needs a " + windowText(header.windowSize) + " window";
+      return "the frame needs a window larger than " + windowText(1ull << ZSTD_WINDOWLOG_LIMIT_DEFAULT);
+    }
+    case ZSTD_error_prefix_unknown: return "not zstd data";
+    case ZSTD_error_checksum_wrong: return "the zstd checksum does not match";
+    case ZSTD_error_memory_allocation: return std::strerror(ENOMEM);
+    default: return "the zstd data is corrupt";
+  }
+}
+
 // zstd with libzstd: frames follow one another in one context; a return of 0
-// means the frame just ended and all its bytes are out.
-bool decodeZstd(CharReader& in, const Sink& out) {
+// means the frame just ended and all its bytes are out. Skippable frames
+// (pzstd starts with one) are read over by the library.
+bool decodeZstd(CharReader& in, const Sink& out, const Why& why) {
   std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
-  if (!context) return false;
+  if (!context) return why(std::strerror(ENOMEM));
   std::vector<char> buf(kOutChunk);
   std::size_t hint = 1;  // nonzero: inside a frame, or no frame yet
+  bool sawBytes = false;
   for (std::span<const char> w; !(w = in.window()).empty();) {
     ZSTD_inBuffer input{w.data(), w.size(), 0};
+    // Where the frame being decoded starts in this window, when it does.
+    std::optional<std::size_t> frameStart;
+    if (hint == 0 || !sawBytes) frameStart = 0;
+    sawBytes = true;
     for (bool full = false; input.pos < input.size || full;) {
       ZSTD_outBuffer output{buf.data(), buf.size(), 0};
+      if (hint == 0) frameStart = input.pos;
       hint = ZSTD_decompressStream(context.get(), &output, &input);
-      if (ZSTD_isError(hint)) return false;
-      if (output.pos > 0 && !out({buf.data(), output.pos})) return false;
+      if (ZSTD_isError(hint)) {
+        std::span<const char> frame;
+        if (frameStart) frame = w.subspan(*frameStart);
+        return why(zstdTrouble(hint, frame));
+      }
+      if (output.pos > 0 && !out({buf.data(), output.pos})) return why("the plain bytes were not taken");
       full = output.pos == output.size;
     }
     in.advance(w.size());
   }
-  return in.error() == 0 && hint == 0;
+  if (in.error() != 0) return why(readError(in));
+  if (!sawBytes) return why("not zstd data (the input is empty)");
+  if (hint != 0) return why("the zstd data is cut short");
+  return true;
+}
+
+// compress (.Z): LZW codes of 9 up to 16 bits, least significant bit first,
+// as ncompress writes them. The header is 0x1f 0x9d and a byte with the
+// largest code width and the block-mode flag; in block mode code 256 clears
+// the table. Codes come in groups of eight (as many bytes as the code width):
+// when the width grows, or the table is cleared, the rest of the group is
+// skipped, as the compressor skipped it. The format has no end mark and no
+// check, so a file cut between two codes cannot be told from a whole one.
+bool decodeCompress(CharReader& in, const Sink& out, const Why& why) {
+  std::string_view head = in.lookahead(3);
+  if (in.error() != 0) return why(readError(in));
+  if (head.size() < 2 || head[0] != '\x1f' || head[1] != '\x9d') return why("not .Z data");
+  if (head.size() < 3) return why("the .Z data is cut short");
+  const unsigned flags = static_cast<unsigned char>(head[2]);
+  const unsigned maxBits = flags & 0x1f;
+  const bool blockMode = (flags & 0x80) != 0;
+  if (maxBits < 9 || maxBits > 16) return why("the .Z data uses codes of " + std::to_string(maxBits) + " bits");
+  in.advance(3);
+
+  constexpr unsigned kClear = 256;
+  const std::uint32_t maxMaxCode = 1u << maxBits;
+  std::vector<std::uint16_t> prefix(1u << 16);
+  std::vector<std::uint8_t> suffix(1u << 16);
+  for (unsigned c = 0; c < 256; ++c) suffix[c] = static_cast<std::uint8_t>(c);
+  std::vector<std::uint8_t> stack(1u << 16);
+  std::vector<char> buf;
+  buf.reserve(kOutChunk + (1u << 16));
+
+  unsigned bits = 9;
+  std::uint32_t maxCode = (1u << bits) - 1;
+  std::uint32_t freeEntry = blockMode ? 257 : 256;
+  std::int64_t oldCode = -1;
+  unsigned finalChar = 0;
+  // The bit reader: bits not yet taken, and how many codes of this width
+  // were taken since the group began.
+  std::uint64_t bitBuffer = 0;
+  unsigned bitCount = 0;
+  unsigned inGroup = 0;
+  auto skipRestOfGroup = [&] {
+    // The group holds eight codes; the unread codes of it are padding.
+    if (inGroup == 0) return true;
+    std::uint64_t skip = static_cast<std::uint64_t>(8 - inGroup) * bits;
+    inGroup = 0;
+    while (skip > 0) {
+      if (bitCount == 0) {
+        std::span<const char> w = in.window();
+        if (w.empty()) return false;
+        bitBuffer = static_cast<unsigned char>(w[0]);
+        bitCount = 8;
+        in.advance(1);
+      }
+      unsigned take = skip < bitCount ? static_cast<unsigned>(skip) : bitCount;
+      bitBuffer >>= take;
+      bitCount -= take;
+      skip -= take;
+    }
+    return true;
+  };
+  for (;;) {
+    if (freeEntry > maxCode) {
+      if (!skipRestOfGroup()) break;
+      ++bits;
+      maxCode = bits == maxBits ? maxMaxCode : (1u << bits) - 1;
+    }
+    // One code; the input may end only between codes.
+    while (bitCount < bits) {
+      std::span<const char> w = in.window();
+      if (w.empty()) break;
+      bitBuffer |= static_cast<std::uint64_t>(static_cast<unsigned char>(w[0])) << bitCount;
+      bitCount += 8;
+      in.advance(1);
+    }
+    if (bitCount < bits) break;
+    const std::uint32_t code = static_cast<std::uint32_t>(bitBuffer & ((1u << bits) - 1));
+    bitBuffer >>= bits;
+    bitCount -= bits;
+    inGroup = (inGroup + 1) % 8;
+    if (oldCode < 0) {
+      if (code >= 256) return why("the .Z data is corrupt");
+      oldCode = code;
+      finalChar = code;
+      buf.push_back(static_cast<char>(code));
+      continue;
+    }
+    if (code == kClear && blockMode) {
+      std::fill(prefix.begin(), prefix.begin() + 256, 0);
+      freeEntry = 256;
+      if (!skipRestOfGroup()) break;
+      bits = 9;
+      maxCode = (1u << bits) - 1;
+      continue;
+    }
+    const std::uint32_t inCode = code;
+    std::size_t top = stack.size();
+    std::uint32_t at = code;
+    if (at >= freeEntry) {
+      if (at > freeEntry) return why("the .Z data is corrupt");
+      stack[--top] = static_cast<std::uint8_t>(finalChar);  // the code being defined: KwKwK
+      at = static_cast<std::uint32_t>(oldCode);
+    }
+    while (at >= 256) {
+      if (top == 0) return why("the .Z data is corrupt");
+      stack[--top] = suffix[at];
+      at = prefix[at];
+    }
+    finalChar = suffix[at];
+    stack[--top] = static_cast<std::uint8_t>(finalChar);
+    buf.insert(buf.end(), stack.begin() + static_cast<std::ptrdiff_t>(top), stack.end());
+    if (freeEntry < maxMaxCode) {
+      prefix[freeEntry] = static_cast<std::uint16_t>(oldCode);
+      suffix[freeEntry] = static_cast<std::uint8_t>(finalChar);
+      ++freeEntry;
+    }
+    oldCode = inCode;
+    if (buf.size() >= kOutChunk) {
+      if (!out({buf.data(), buf.size()})) return why("the plain bytes were not taken");
+      buf.clear();
+    }
+  }
+  if (in.error() != 0) return why(readError(in));
+  if (!buf.empty() && !out({buf.data(), buf.size()})) return why("the plain bytes were not taken");
+  return true;
 }
 
 bool writeAll(int fd, std::span<const char> bytes) {
@@ -180,6 +402,11 @@ Compression compressionByMagic(std::string_view head) {
   if (startsWith(head, "\x1f\x8b"sv)) return Compression::gzip;
   if (startsWith(head, "\xfd" "7zXZ\0"sv)) return Compression::xz;
   if (startsWith(head, "\x28\xb5\x2f\xfd"sv)) return Compression::zstd;
+  // A skippable frame (magic 0x184D2A50 to 0x184D2A5F), as pzstd writes first.
+  if (head.size() >= 4 && (static_cast<unsigned char>(head[0]) & 0xf0) == 0x50 &&
+      head.substr(1, 3) == "\x2a\x4d\x18"sv)
+    return Compression::zstd;
+  if (startsWith(head, "\x1f\x9d"sv)) return Compression::compress;
   if (head.size() >= 10 && startsWith(head, "BZh"sv) && head[3] >= '1' && head[3] <= '9') {
     std::string_view block = head.substr(4, 6);
     if (block == "\x31\x41\x59\x26\x53\x59"sv || block == "\x17\x72\x45\x38\x50\x90"sv)
@@ -190,13 +417,15 @@ Compression compressionByMagic(std::string_view head) {
 
 bool mayGrowIntoMagic(std::string_view head) {
   using namespace std::string_view_literals;
-  // The longest magic of each kind; bzip2's block size digit stands as '1'.
+  // The longest magic of each kind; bzip2's block size digit stands as '1',
+  // the last four bits of a skippable zstd frame's magic as 0.
   static constexpr std::string_view kStarts[] = {
-      "\x1f\x8b"sv, "\xfd" "7zXZ\0"sv, "\x28\xb5\x2f\xfd"sv, "BZh1\x31\x41\x59\x26\x53\x59"sv,
-      "BZh1\x17\x72\x45\x38\x50\x90"sv};
+      "\x1f\x8b"sv, "\x1f\x9d"sv, "\xfd" "7zXZ\0"sv, "\x28\xb5\x2f\xfd"sv, "\x50\x2a\x4d\x18"sv,
+      "BZh1\x31\x41\x59\x26\x53\x59"sv, "BZh1\x17\x72\x45\x38\x50\x90"sv};
   if (head.size() >= kMagicBytes) return false;
   std::string text(head);
   if (text.size() > 3 && startsWith(text, "BZh") && text[3] >= '1' && text[3] <= '9') text[3] = '1';
+  if (!text.empty() && (static_cast<unsigned char>(text[0]) & 0xf0) == 0x50) text[0] = '\x50';
   for (std::string_view start : kStarts)
     if (text.size() < start.size() && startsWith(start, text)) return true;
   return false;
@@ -216,34 +445,41 @@ Compression compressionByName(std::string_view name) {
   return Compression::none;
 }
 
-bool decodeStream(Compression kind, CharReader& in, const Sink& out) {
+bool decodeStream(Compression kind, CharReader& in, const Sink& out, std::string* why) {
+  const Why reason{why};
   switch (kind) {
     case Compression::gzip:
-      return decodeGzip(in, out);
+      return decodeGzip(in, out, reason);
     case Compression::bzip2:
-      return decodeBzip2(in, out);
+      return decodeBzip2(in, out, reason);
     case Compression::xz:
-      return decodeXz(in, out);
+      return decodeXz(in, out, reason);
     case Compression::zstd:
-      return decodeZstd(in, out);
-    case Compression::none:
+      return decodeZstd(in, out, reason);
     case Compression::compress:
+      return decodeCompress(in, out, reason);
+    case Compression::none:
       break;
   }
-  return false;
+  return reason("not compressed");
 }
 
 struct DecodingPipe::State {
   int readFd = -1;
   std::optional<CharReader> reader;
   std::thread thread;
-  bool decoded = false;  // written by the thread, read after it is joined
+  // Written by the thread, read after it is joined.
+  bool decoded = false;
+  std::string why;
+  std::atomic<std::uint64_t> taken{0};  // compressed bytes the thread has taken so far
   std::optional<bool> answer;
+  std::string failure;
 };
 
 DecodingPipe::DecodingPipe(Compression kind, CharReader& in) : state_(std::make_unique<State>()) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
+    state_->why = std::string("cannot make a pipe for decoding: ") + std::strerror(errno);
     state_->reader.emplace(CharReader::fromString(""));
     return;
   }
@@ -256,32 +492,60 @@ DecodingPipe::DecodingPipe(Compression kind, CharReader& in) : state_(std::make_
   int writeFd = fds[1];
   try {
     state_->thread = std::thread([state, kind, &in, writeFd] {
-      state->decoded = decodeStream(kind, in, [writeFd](std::span<const char> bytes) {
+      // The reader may close its end early (a read error on it): a write
+      // then fails with EPIPE instead of raising SIGPIPE, which would end
+      // the process before it could say why. The signal a write raises goes
+      // to the writing thread, so blocking it here is enough.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      state->decoded = decodeStream(kind, in, [state, &in, writeFd](std::span<const char> bytes) {
+        state->taken.store(in.bytesTaken(), std::memory_order_relaxed);
         return writeAll(writeFd, bytes);
-      });
+      }, &state->why);
+      state->taken.store(in.bytesTaken(), std::memory_order_relaxed);
       ::close(writeFd);
     });
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
+    state_->why = std::string("cannot start a decoding thread: ") + std::strerror(e.code().value());
     ::close(writeFd);  // the reader then finds an empty input, and finish() says false
   }
 }
 
 DecodingPipe::~DecodingPipe() {
-  if (state_) finish();
+  if (!state_) return;
+  finish();
+  if (state_->readFd >= 0) ::close(state_->readFd);
 }
 
 CharReader& DecodingPipe::reader() { return *state_->reader; }
+
+std::uint64_t DecodingPipe::bytesTaken() const { return state_->taken.load(std::memory_order_relaxed); }
 
 bool DecodingPipe::finish() {
   State& s = *state_;
   if (s.answer) return *s.answer;
   // The thread ends only once its last bytes are in the pipe, so read on to
   // the end; this also tells a stream that is cut short after the point
-  // where the caller stopped.
+  // where the caller stopped. A read that fails ends that: the read end is
+  // then closed before the thread is waited for, so a thread blocked on a
+  // full pipe fails its write and ends. Otherwise the read end stays open to
+  // the end, so the reader finds the end of the input there for good.
   CharReader& r = *s.reader;
   for (std::span<const char> w; !(w = r.window()).empty();) r.advance(w.size());
+  if (r.error() != 0 && s.readFd >= 0) {
+    ::close(s.readFd);
+    s.readFd = -1;
+  }
   if (s.thread.joinable()) s.thread.join();
-  if (s.readFd >= 0) ::close(s.readFd);
   s.answer = s.decoded && r.error() == 0;
+  if (r.error() != 0) {
+    s.failure = std::strerror(r.error());
+  } else if (!s.decoded) {
+    s.failure = s.why.empty() ? "the compressed data is corrupt" : s.why;
+  }
   return *s.answer;
 }
+
+const std::string& DecodingPipe::failure() const { return state_->failure; }

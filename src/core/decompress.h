@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/char_reader.h"
@@ -19,7 +20,7 @@ inline constexpr std::size_t kMagicBytes = 10;
 /// stream, kMagicBytes suffice; fewer when the stream is shorter), or none.
 /// bzip2's magic "BZh" is plain text, so it also needs the digit of the block
 /// size and the magic of the first block (or of the end of an empty stream).
-/// compress (.Z) is never recognised here.
+/// A zstd stream may begin with a skippable frame (pzstd writes one).
 Compression compressionByMagic(std::string_view head);
 
 /// True when head, shorter than kMagicBytes, is the start of a magic number
@@ -32,21 +33,23 @@ bool mayGrowIntoMagic(std::string_view head);
 /// ".Z"; case matters), or none.
 Compression compressionByName(std::string_view name);
 
-/// Decodes the whole of in (gzip, bzip2, xz or zstd; several members, streams
-/// or frames one after another form one stream) and hands the plain bytes to
-/// out chunk by chunk. Returns true when the input was complete and valid;
-/// false on a corrupt or truncated stream, on input that is not of that kind
-/// (an empty input included), on a read error, or when out returns false
-/// (decoding stops at once). gzip may be followed by zero bytes only.
+/// Decodes the whole of in (gzip, bzip2, xz, zstd or compress; several
+/// members, streams or frames one after another form one stream, except for
+/// compress) and hands the plain bytes to out chunk by chunk. Returns true
+/// when the input was complete and valid; false on a corrupt or truncated
+/// stream, on input that is not of that kind (an empty input included), on a
+/// read error, or when out returns false (decoding stops at once). gzip may
+/// be followed by zero bytes only. On false, *why (when given) says what was
+/// wrong, in words for a message ("the gzip data is cut short").
 bool decodeStream(Compression kind, CharReader& in,
-                  const std::function<bool(std::span<const char>)>& out);
+                  const std::function<bool(std::span<const char>)>& out, std::string* why = nullptr);
 
 /// Runs decodeStream() on a thread of its own, writing into a pipe whose read
 /// end reader() reads. in is read by that thread until finish(): the caller
 /// must neither touch it nor let it die before then.
 class DecodingPipe {
  public:
-  /// Starts the thread. kind is gzip, bzip2, xz or zstd.
+  /// Starts the thread. kind is gzip, bzip2, xz, zstd or compress.
   DecodingPipe(Compression kind, CharReader& in);
   /// Finishes (see finish()) when that was not done.
   ~DecodingPipe();
@@ -55,10 +58,20 @@ class DecodingPipe {
 
   /// The plain bytes.
   CharReader& reader();
-  /// Reads and drops what the caller left unread, waits for the thread and
-  /// closes the pipe. True when the stream was complete and valid and every
-  /// plain byte reached the pipe. Later calls return the same answer.
+  /// Reads and drops what the caller left unread and waits for the thread.
+  /// True when the stream was complete and valid and every plain byte
+  /// reached the pipe. Later calls return the same answer; reader() then
+  /// stays at its end (the pipe is closed with the object). A read error on
+  /// the pipe ends the draining: the pipe is closed at once, so the thread
+  /// is stopped (its writes fail), never waited for on a full pipe.
   bool finish();
+  /// Why finish() said false ("Input/output error", "the zstd data is cut
+  /// short", "cannot start a decoding thread: ..."); empty before finish()
+  /// and after a true one.
+  const std::string& failure() const;
+  /// How many compressed bytes the thread has read from in so far (safe to
+  /// ask while it runs).
+  std::uint64_t bytesTaken() const;
 
  private:
   struct State;

@@ -135,7 +135,10 @@ TEST(Decompress, CompressionByMagic) {
       {"bzip2 without a block size", "BZhx1AY&SY"s, Compression::none},
       {"FASTA", ">seq1\nACGT\n"s, Compression::none},
       {"one byte of gzip", "\x1f"s, Compression::none},
-      {"compress (.Z) is known by name only", "\x1f\x9d\x90"s, Compression::none},
+      {"compress (.Z)", "\x1f\x9d\x90"s, Compression::compress},
+      {"zstd after a skippable frame (pzstd)", "\x50\x2a\x4d\x18\x04\x00\x00\x00"s, Compression::zstd},
+      {"the last skippable frame magic", "\x5f\x2a\x4d\x18"s, Compression::zstd},
+      {"text that starts like a skippable frame", "P*M\n"s, Compression::none},
       {"empty", ""s, Compression::none},
   };
   for (const Case& c : cases) EXPECT_EQ(compressionByMagic(c.head), c.want) << c.description;
@@ -155,6 +158,9 @@ TEST(Decompress, MayGrowIntoMagic) {
       {"first byte of xz", "\xfd"s, true},
       {"xz so far", "\xfd" "7zX"s, true},
       {"first byte of zstd", "("s, true},
+      {"first byte of a skippable zstd frame", "\x5a"s, true},
+      {"text after a P", "P\n"s, false},
+      {"first byte of compress", "\x1f"s, true},
       {"B could start bzip2", "B"s, true},
       {"bzip2 with its digit", "BZh9"s, true},
       {"bzip2 into its block magic", "BZh51AY&S"s, true},
@@ -248,11 +254,78 @@ TEST(Decompress, ASinkThatRefusesStopsDecoding) {
   }
 }
 
-TEST(Decompress, CompressionThatIsNotDecodedHereFails) {
+TEST(Decompress, PlainInputIsNotDecoded) {
   CharReader in = CharReader::fromString("ACGT\n");
-  auto sink = [](std::span<const char>) { return true; };
-  EXPECT_FALSE(decodeStream(Compression::none, in, sink));
-  EXPECT_FALSE(decodeStream(Compression::compress, in, sink));
+  std::string why;
+  EXPECT_FALSE(decodeStream(Compression::none, in, [](std::span<const char>) { return true; }, &why));
+  EXPECT_EQ(why, "not compressed");
+}
+
+// What each failure is called: the words after "Cannot read NAME: ".
+TEST(Decompress, SaysWhyAStreamFails) {
+  const std::string text = sampleText(5000);
+  std::string reserved = gzipped(text);
+  reserved[3] = static_cast<char>(reserved[3] | 0x80);
+  std::string badCrc = gzipped(text);
+  badCrc[badCrc.size() - 6] ^= 1;
+  // A zstd frame header asking for a 2 GiB window (window descriptor 0xa8),
+  // then an empty last block.
+  const std::string hugeWindow = "\x28\xb5\x2f\xfd\x00\xa8\x01\x00\x00"s;
+  struct Case {
+    const char* description;
+    Compression kind;
+    std::string bytes;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"gzip cut short", Compression::gzip, gzipped(text).substr(0, 100), "the gzip data is cut short"},
+      {"gzip with a reserved flag bit", Compression::gzip, reserved, "the gzip header has reserved flag bits set"},
+      {"gzip checksum", Compression::gzip, badCrc, "the gzip checksum does not match"},
+      {"gzip then junk", Compression::gzip, gzipped(text) + "junk", "garbage after the gzip data"},
+      {"not gzip", Compression::gzip, text, "not gzip data"},
+      {"bzip2 cut short", Compression::bzip2, bzipped(text).substr(0, 100), "the bzip2 data is cut short"},
+      {"xz cut short", Compression::xz, xzipped(text).substr(0, 100), "the xz data is cut short"},
+      {"not xz", Compression::xz, text, "not xz data"},
+      {"zstd cut short", Compression::zstd, zstded(text).substr(0, 100), "the zstd data is cut short"},
+      {"zstd frame needing a 2 GiB window", Compression::zstd, hugeWindow, "the frame needs a 2 GiB window"},
+      {"not zstd", Compression::zstd, text, "not zstd data"},
+      {"not compress", Compression::compress, text, "not .Z data"},
+      {"compress with codes of 20 bits", Compression::compress, "\x1f\x9d\x94\x41"s, "the .Z data uses codes of 20 bits"},
+      {"compress with a code not yet defined", Compression::compress, "\x1f\x9d\x90\x41\xff\x03"s, "the .Z data is corrupt"},
+  };
+  for (const Case& c : cases) {
+    TempFile file(c.bytes);
+    CharReader in(file.fd);
+    std::string why;
+    EXPECT_FALSE(decodeStream(c.kind, in, [](std::span<const char>) { return true; }, &why)) << c.description;
+    EXPECT_EQ(why, c.want) << c.description;
+  }
+}
+
+// compress (.Z) against the compress program, at every code width it writes
+// correctly (ncompress's own decoder refuses its -b 9 output), on text that
+// fills and clears the table and on bytes that do not compress.
+TEST(Decompress, CompressAsTheProgramWritesIt) {
+  if (std::system("command -v compress >/dev/null 2>&1") != 0) GTEST_SKIP() << "compress not installed";
+  std::string random(300000, '\0');
+  unsigned state = 99;
+  for (char& c : random) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 23);
+  const std::string inputs[] = {sampleText(1000000), random, "", "A"};
+  for (const std::string& text : inputs) {
+    for (int bits : {10, 12, 16}) {
+      TempFile plain(text);
+      std::string command = "compress -b " + std::to_string(bits) + " -c < " + plain.path;
+      FILE* pipe = ::popen(command.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      std::string packed;
+      char buf[65536];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) packed.append(buf, n);
+      ::pclose(pipe);
+      Decoded got = decodeBytes(Compression::compress, packed);
+      EXPECT_TRUE(got.ok) << bits << " bits, " << text.size() << " bytes";
+      EXPECT_TRUE(got.text == text) << bits << " bits, " << text.size() << " bytes: " << got.text.size();
+    }
+  }
 }
 
 // The decoding thread: all bytes through the pipe (more than the pipe holds),

@@ -1,7 +1,10 @@
 #include "driver/input.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +64,18 @@ struct RecordStream::Operand {
   std::optional<std::uint64_t> size;     // bytes of a regular file
   std::uint64_t bytesWhenFinished = 0;   // bytes taken from an operand of unknown size
   bool emptyShard = false;               // --shard: no record begins in this operand's range
+  bool ended = false;                    // read to its end and found sound: no more records
+
+  // Finishes the operand (once) and ends the run with "Cannot read" when
+  // it was not read soundly to its end.
+  void finishOrFail() {
+    if (source) {
+      if (std::optional<std::uint64_t> taken = source->bytesRead()) bytesWhenFinished = *taken;
+      if (!source->finish()) fail(2, "Cannot read %s: %s\n", name.c_str(), source->failure().c_str());
+    } else if (in->error() != 0) {
+      fail(2, "Cannot read %s: %s\n", name.c_str(), std::strerror(in->error()));
+    }
+  }
 };
 
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
@@ -77,6 +92,10 @@ RecordStream::RecordStream(const std::vector<std::string>& operands, std::string
   std::vector<std::string> names = operands;
   if (names.empty()) names.emplace_back("-");
   allowOpenFiles(names.size());
+  // Output appended to one of its own inputs would be read again and grow
+  // until the disk is full.
+  struct stat output;
+  const bool outputIsFile = ::fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode);
   bool standardInputSeen = false;
   for (const std::string& name : names) {
     auto operand = std::make_unique<Operand>();
@@ -86,6 +105,8 @@ RecordStream::RecordStream(const std::vector<std::string>& operands, std::string
       standardInputSeen = true;
     }
     operand->source.emplace(name);  // ends the run when it cannot be opened
+    if (outputIsFile && operand->source->isFile(output))
+      fail(2, "%s: input file is output file\n", operand->name.c_str());
     operand->gff3.fileName = operand->name;
     operand->size = operand->source->size();
     if (shard_ && !operand->source->plainFile()) fail(1, "--shard needs a plain file: %s\n", operand->name.c_str());
@@ -128,9 +149,7 @@ bool RecordStream::startNextOperand() {
 
 void RecordStream::finishCurrent() {
   Operand& operand = *operands_[current_];
-  if (operand.source) operand.bytesWhenFinished = operand.source->bytesRead().value_or(0);
-  bool sound = operand.source ? operand.source->finish() : operand.in->error() == 0;
-  if (!sound) fail(2, "Cannot read %s\n", operand.name.c_str());
+  operand.finishOrFail();
   if (operand.firstLine) {
     OperandLook look{operand.name, *operand.firstLine,
                      operand.gaveRecords ? RecordsRead::some : RecordsRead::none};
@@ -143,12 +162,25 @@ void RecordStream::finishCurrent() {
 
 bool RecordStream::readFromCurrent(Sequence& record) {
   Operand& operand = *operands_[current_];
-  if (operand.emptyShard) return false;
+  if (operand.emptyShard || operand.ended) return false;
   if (!operand.firstLine) operand.lookAtStart();
   ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3, readerName_,
                       operand.gaveRecords ? RecordsRead::some : RecordsRead::none};
   while (reader_->read(context, record)) {
     if (reader_->trailingEmpty == TrailingEmpty::dropped && record.length == 0 && operand.in->eof()) return false;
+    // The record ran to the end of the input, which a read error or a cut
+    // or corrupt compressed stream also looks like; and the last record of a
+    // compressed stream is checked only by the stream's end. Such a record
+    // is handed on only once the input proves sound, else nothing of it is
+    // written. (Looking ahead waits for the decoder, never on a terminal,
+    // and leaves the reader as it was.)
+    const bool decoded = operand.source && operand.source->decoded();
+    if (operand.in->eof()) {
+      operand.finishOrFail();
+      operand.ended = true;  // the reader met the end: it would read no more
+    } else if (decoded && operand.in->lookahead(1).empty()) {
+      operand.finishOrFail();
+    }
     operand.gaveRecords = true;
     refuseOverlongRecord(record.name, record.codes.size());
     const bool annotated = annotation_ != nullptr && attachFeatures(record, *annotation_);
@@ -158,7 +190,8 @@ bool RecordStream::readFromCurrent(Sequence& record) {
   }
   if (!operand.fastq.error.empty()) {
     // A damaged archive is reported as such, before what the reader made of it.
-    if (operand.source && !operand.source->finish()) fail(2, "Cannot read %s\n", operand.name.c_str());
+    if (operand.source && !operand.source->finish())
+      fail(2, "Cannot read %s: %s\n", operand.name.c_str(), operand.source->failure().c_str());
     fail(2, "%s\n", operand.fastq.error.c_str());
   }
   return false;
@@ -241,7 +274,7 @@ std::string_view RecordStream::operandFormat(std::size_t) const { return readerN
 void readAnnotation(const std::string& file, Gff3Annotation& annotation, FeatureKeyTable& keys) {
   Source source(file);  // ends the run when it cannot be opened
   readGff3Annotation(annotation, keys, source.start(), source.name());
-  if (!source.finish()) fail(2, "Cannot read %s\n", source.name().c_str());
+  if (!source.finish()) fail(2, "Cannot read %s: %s\n", source.name().c_str(), source.failure().c_str());
 }
 
 InputPosition RecordStream::position() const {
@@ -262,7 +295,7 @@ InputPosition RecordStream::position() const {
     if (k < current_) {
       position.bytesRead += operand.size ? *operand.size : operand.bytesWhenFinished;
     } else if (k == current_ && started_) {
-      position.bytesRead += operand.source->bytesRead().value_or(0);
+      position.bytesRead += operand.source->bytesRead().value_or(operand.bytesWhenFinished);
     }
   }
   if (known) position.totalBytes = total;

@@ -3,8 +3,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "core/char_writer.h"
 #include "core/diag.h"
@@ -13,35 +11,17 @@
 #include "driver/pipeline.h"
 #include "driver/progress.h"
 
-namespace {
-
-// A run on a genome or a million reads touches hundreds of megabytes of
-// heap. Backed by small pages, every first touch is a page fault, and on
-// virtual machines each costs microseconds; backed by transparent huge pages
-// the same heap costs a fraction of that. glibc reads its huge-page setting
-// only at start-up, so the program starts itself once more with it set,
-// unless it already is (or the user chose otherwise).
-void restartWithHugePages(char** argv) {
-  const char* tunables = std::getenv("GLIBC_TUNABLES");
-  if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.hugetlb") != nullptr) return;
-  std::string value = "glibc.malloc.hugetlb=1";
-  if (tunables != nullptr && *tunables != '\0') value = std::string(tunables) + ":" + value;
-  if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
-  ::execv("/proc/self/exe", argv);
-  // Without /proc the run goes on as it is.
-  if (tunables != nullptr) {
-    ::setenv("GLIBC_TUNABLES", tunables, 1);
-  } else {
-    ::unsetenv("GLIBC_TUNABLES");
-  }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  restartWithHugePages(argv);
+  // Huge pages come from the large buffers themselves (record codes are
+  // mapped with madvise, see ByteVector); the heap keeps glibc's settings.
   installRetryingAllocation();
 
+  // Nothing asked and nothing piped in: a person at a terminal wants to
+  // know how to use the program, not a run waiting for typed records.
+  if (argc <= 1 && ::isatty(STDIN_FILENO) == 1) {
+    std::fputs(usageText(), stderr);
+    return 1;
+  }
   std::optional<Options> options = parseOptions(argc, argv);
   if (!options) return 1;
   if (options->help) {

@@ -158,8 +158,8 @@ const char* usageText() {
       std::string(
       "Usage: seqcut [OPTIONS] [FILE...]\n"
       "Cuts pieces out of sequence files and writes them to standard output.\n"
-      "FILE may be \"-\" for standard input (the default); names ending in .gz, .bz2\n"
-      "or .Z are read through gzip, bzip2 or compress.\n"
+      "FILE may be \"-\" for standard input (the default). Compressed input (gzip,\n"
+      "bzip2, xz, zstd, .Z) is found by its first bytes and decoded in the process.\n"
       "\n"
       "What to cut (pieces appear in this order; without any, nothing is written):\n"
       "  -w, --whole  every record as it is\n"
@@ -192,8 +192,8 @@ const char* usageText() {
       "  --label QUALIFIER     name pieces of -f and -t by a qualifier's value\n"
       "\n"
       "Running:\n"
-      "  --progress, --no-progress  a progress line on the terminal (default: when\n"
-      "                             standard error is a terminal)\n"
+      "  --progress, --no-progress  a progress line on standard error (default: when\n"
+      "                             it is a terminal that standard output is not)\n"
       "  --shard K/N      only the records that begin in the K-th of N parts of each file\n"
       "\n"
       "Formats and alphabet (names in any case):\n")

@@ -285,7 +285,8 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   // A line on the terminal while the operands are read (not for an input
   // given in memory).
   ProgressMeter meter;
-  startProgress(meter, in == nullptr && progressWanted(options.progress, STDERR_FILENO));
+  startProgress(meter, in == nullptr ? progressStyle(options.progress, STDERR_FILENO, STDOUT_FILENO)
+                                     : ProgressStyle::none);
   auto where = [&records] { return records->position(); };
   SequenceSet batch;
   if (mode == RunMode::wholeSet) {

@@ -1,5 +1,6 @@
 #include "driver/progress.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,31 +50,39 @@ void writeAll(int fd, const std::string& text) {
 
 }  // namespace
 
-bool progressWanted(std::optional<bool> forced, int fd) {
-  return forced ? *forced : ::isatty(fd) == 1;
+ProgressStyle progressStyle(std::optional<bool> forced, int errorFd, int outputFd) {
+  if (forced == false) return ProgressStyle::none;
+  bool framesFit = ::isatty(errorFd) == 1;
+  if (framesFit && ::isatty(outputFd) == 1) {
+    // The same terminal (the same device) on both: frames would overwrite output.
+    struct stat error, output;
+    if (::fstat(errorFd, &error) != 0 || ::fstat(outputFd, &output) != 0 || error.st_rdev == output.st_rdev)
+      framesFit = false;
+  }
+  if (framesFit) return ProgressStyle::frames;
+  return forced ? ProgressStyle::lines : ProgressStyle::none;
 }
 
-void startProgress(ProgressMeter& meter, bool enabled, int fd) {
+void startProgress(ProgressMeter& meter, ProgressStyle style, int fd) {
   meter = ProgressMeter{};
-  meter.enabled = enabled;
+  meter.style = style;
   meter.fd = fd;
   meter.started = ProgressMeter::Clock::now();
-  if (enabled) active = &meter;
+  if (style != ProgressStyle::none) active = &meter;
 }
 
 std::string progressLine(std::uint64_t records, const InputPosition& position, double seconds) {
-  std::string line = "seqcut: " + sizeText(static_cast<double>(position.bytesRead));
+  std::string line = "seqcut: ";
   bool known = position.totalBytes && *position.totalBytes > 0;
   if (known) {
     double fraction = static_cast<double>(position.bytesRead) / static_cast<double>(*position.totalBytes);
     if (fraction > 1) fraction = 1;
     char percent[16];
     std::snprintf(percent, sizeof percent, " (%.0f%%)", fraction * 100);
-    line += " of " + sizeText(static_cast<double>(*position.totalBytes)) + percent;
-  } else {
-    line += " read";
+    line += sizeText(static_cast<double>(position.bytesRead)) + " of " +
+            sizeText(static_cast<double>(*position.totalBytes)) + percent + ", ";
   }
-  line += ", " + std::to_string(records) + (records == 1 ? " record" : " records");
+  line += std::to_string(records) + (records == 1 ? " record" : " records");
   if (seconds > 0) {
     double rate = static_cast<double>(position.bytesRead) / seconds;
     line += ", " + sizeText(rate) + "/s";
@@ -85,13 +94,18 @@ std::string progressLine(std::uint64_t records, const InputPosition& position, d
 
 void drawProgress(ProgressMeter& meter, const InputPosition& position) {
   std::chrono::duration<double> elapsed = ProgressMeter::Clock::now() - meter.started;
-  // Carriage return, the line, then clear what a longer earlier line left.
-  writeAll(meter.fd, "\r" + progressLine(meter.records, position, elapsed.count()) + "\033[K");
+  const std::string line = progressLine(meter.records, position, elapsed.count());
+  if (meter.style == ProgressStyle::lines) {
+    writeAll(meter.fd, line + "\n");
+  } else {
+    // Carriage return, the line, then clear what a longer earlier line left.
+    writeAll(meter.fd, "\r" + line + "\033[K");
+  }
   meter.shown = true;
 }
 
 void endProgress(ProgressMeter& meter) {
-  if (meter.shown) writeAll(meter.fd, "\r\033[K");
+  if (meter.shown && meter.style == ProgressStyle::frames) writeAll(meter.fd, "\r\033[K");
   meter.shown = false;
   if (active == &meter) active = nullptr;
 }

@@ -16,8 +16,8 @@ TEST(ProgressLine, Table) {
   const LineCase cases[] = {
       {"size known: share, rate and time left", 1234, {512u << 20, 2048ull << 20}, 4.0,
        "seqcut: 512 MiB of 2.0 GiB (25%), 1234 records, 128 MiB/s, 0:12 left"},
-      {"size unknown: no share, no time left", 1, {3u << 10, std::nullopt}, 1.5,
-       "seqcut: 3.0 KiB read, 1 record, 2.0 KiB/s"},
+      {"size unknown: records and rate only", 1, {3u << 10, std::nullopt}, 1.5,
+       "seqcut: 1 record, 2.0 KiB/s"},
       {"read ahead of the total is shown as all", 7, {110, 100}, 1.0,
        "seqcut: 110 B of 100 B (100%), 7 records, 110 B/s"},
       {"hours", 9, {1u << 20, 10001ull << 20}, 1.0,
@@ -29,17 +29,18 @@ TEST(ProgressLine, Table) {
 
 TEST(ProgressMeter, DisabledMeterNeverAsksWhere) {
   ProgressMeter meter;
-  startProgress(meter, false);
+  startProgress(meter, ProgressStyle::none);
   bool asked = false;
   for (int i = 0; i < 100000; ++i) countRecord(meter, 1000, [&] { asked = true; return InputPosition{}; });
   EXPECT_FALSE(asked);
   EXPECT_EQ(meter.records, 0u);
 }
 
-TEST(ProgressWanted, ForcedEitherWay) {
-  EXPECT_TRUE(progressWanted(true, -1));
-  EXPECT_FALSE(progressWanted(false, -1));
-  EXPECT_FALSE(progressWanted(std::nullopt, -1));  // not a terminal
+TEST(ProgressStyle, ForcedEitherWay) {
+  // -1: no descriptor, so not a terminal.
+  EXPECT_EQ(progressStyle(true, -1, -1), ProgressStyle::lines);
+  EXPECT_EQ(progressStyle(false, -1, -1), ProgressStyle::none);
+  EXPECT_EQ(progressStyle(std::nullopt, -1, -1), ProgressStyle::none);
 }
 
 }  // namespace

@@ -1,61 +1,43 @@
 #include "driver/source.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "core/decompress.h"
 #include "core/diag.h"
 
-extern char** environ;
-
 namespace {
 
-// Opens a file for reading; directories cannot be read as input.
+// Opens a file for reading; directories cannot be read as input. -1 with
+// errno set when it cannot be opened.
 int openReadable(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  int why = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (why != 0) {
     ::close(fd);
+    errno = why;
     return -1;
   }
   return fd;
 }
 
-// Starts `compress -d` on the file; returns the read end of its output, or -1.
-// The name is one argument, never seen by a shell; a name that begins with
-// '-' gets "./" so compress cannot take it for an option. compress is given
-// the name rather than the open file so that its messages name it.
-int spawnUncompress(const std::string& name, pid_t* child) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  ::fcntl(pipeFds[0], F_SETPIPE_SZ, 1 << 20);
-  std::string path = name[0] == '-' ? "./" + name : name;
-  char program[] = "compress";
-  char toStdout[] = "-c";
-  char decode[] = "-d";
-  char* argv[] = {program, toStdout, decode, path.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  int spawned = posix_spawnp(child, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (spawned != 0) {
-    ::close(pipeFds[0]);
-    return -1;
+// The first bytes, as many as it takes to tell whether they begin a
+// compressed stream: one more look only while they may still grow into a
+// magic number, so a terminal or a slow pipe is not waited on for more.
+std::string_view headOf(CharReader& in) {
+  std::string_view head;
+  for (std::size_t want : {std::size_t{1}, std::size_t{2}, std::size_t{4}, kMagicBytes}) {
+    head = in.lookahead(want);
+    if (head.size() < want || !mayGrowIntoMagic(head)) break;
   }
-  return pipeFds[0];
-}
-
-void drain(CharReader& in) {
-  for (std::span<const char> w; !(w = in.window()).empty();) in.advance(w.size());
+  return head;
 }
 
 }  // namespace
@@ -66,16 +48,13 @@ struct Source::State {
   int fd = -1;  // open from the constructor to finish()
   bool started = false;
   std::optional<bool> answer;
+  std::string failure;  // why finish() said false
+  std::string startFailure;  // a shard's start that could not be reached
 
   std::optional<CharReader> raw;  // the operand's own bytes (not standard input)
   CharReader* bytes = nullptr;    // raw, or the reader of standard input
   std::optional<DecodingPipe> decoding;
-  pid_t child = -1;  // `compress -d`, for ".Z"
-  int childFd = -1;
-  std::optional<CharReader> childOutput;
-  std::optional<CharReader> nothing;  // what a failed start hands out
   CharReader* plain = nullptr;
-  bool startFailed = false;
 };
 
 Source::Source(const std::string& operand) : state_(std::make_unique<State>()) {
@@ -87,7 +66,7 @@ Source::Source(const std::string& operand) : state_(std::make_unique<State>()) {
   }
   s.name = operand;
   s.fd = openReadable(operand);
-  if (s.fd < 0) fail(2, "Cannot open %s\n", operand.c_str());
+  if (s.fd < 0) fail(2, "Cannot open %s: %s\n", operand.c_str(), std::strerror(errno));
 }
 
 Source::Source(Source&&) noexcept = default;
@@ -102,32 +81,19 @@ const std::string& Source::name() const { return state_->name; }
 CharReader& Source::start() {
   State& s = *state_;
   s.started = true;
-  auto failed = [&s]() -> CharReader& {
-    s.startFailed = true;
-    s.nothing.emplace(CharReader::fromString(""));
-    return *(s.plain = &*s.nothing);
-  };
   if (s.standardInput) {
     s.bytes = &CharReader::standardInput();
     // Standard input given a second time is at its end already; looking
     // ahead would wait on a terminal for more.
     if (s.bytes->eof()) return *(s.plain = s.bytes);
   } else {
-    if (compressionByName(s.name) == Compression::compress) {
-      s.childFd = spawnUncompress(s.name, &s.child);
-      if (s.childFd < 0) return failed();
-      s.childOutput.emplace(s.childFd);
-      return *(s.plain = &*s.childOutput);
-    }
     s.raw.emplace(s.fd);
     s.bytes = &*s.raw;
   }
   // The first bytes decide; a name only where they name nothing, so a
   // compressed file without its suffix is read as well, and a file with the
   // suffix that is not what it claims is an error.
-  std::string_view head = s.bytes->lookahead(1);
-  if (head.size() == 1 && mayGrowIntoMagic(head)) head = s.bytes->lookahead(kMagicBytes);
-  Compression kind = compressionByMagic(head);
+  Compression kind = compressionByMagic(headOf(*s.bytes));
   if (kind == Compression::none && !s.standardInput) kind = compressionByName(s.name);
   if (kind == Compression::none) return *(s.plain = s.bytes);
   s.decoding.emplace(kind, *s.bytes);
@@ -137,25 +103,32 @@ CharReader& Source::start() {
 bool Source::finish() {
   State& s = *state_;
   if (s.answer) return *s.answer;
-  bool ok = !s.startFailed;
-  if (s.decoding) {
-    ok = s.decoding->finish() && ok;
-  } else if (s.childOutput) {
-    // Read what the reader left, so compress finishes and its status tells
-    // whether the whole file was sound.
-    drain(*s.childOutput);
-    ok = s.childOutput->error() == 0 && ok;
-    ::close(s.childFd);
-    int status = 0;
-    while (::waitpid(s.child, &status, 0) < 0 && errno == EINTR) {
-    }
-    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  bool ok = s.startFailure.empty();
+  s.failure = s.startFailure;
+  if (s.decoding && !s.decoding->finish() && ok) {
+    ok = false;
+    s.failure = s.decoding->failure();
   }
-  if (s.bytes != nullptr && s.bytes->error() != 0) ok = false;
+  if (ok && s.bytes != nullptr && s.bytes->error() != 0) {
+    ok = false;
+    s.failure = std::strerror(s.bytes->error());
+  }
   if (s.fd >= 0) ::close(s.fd);
   s.fd = -1;
   s.answer = ok;
   return ok;
+}
+
+const std::string& Source::failure() const { return state_->failure; }
+
+bool Source::decoded() const { return state_->decoding.has_value(); }
+
+bool Source::isFile(const struct stat& file) const {
+  const State& s = *state_;
+  int fd = s.standardInput ? STDIN_FILENO : s.fd;
+  struct stat st;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == file.st_dev &&
+         st.st_ino == file.st_ino;
 }
 
 std::optional<std::uint64_t> Source::size() const {
@@ -168,11 +141,10 @@ std::optional<std::uint64_t> Source::size() const {
 
 std::optional<std::uint64_t> Source::bytesRead() const {
   const State& s = *state_;
-  int fd = s.standardInput ? STDIN_FILENO : s.fd;
-  if (fd < 0 || s.childFd >= 0 || s.answer) return std::nullopt;
-  off_t at = ::lseek(fd, 0, SEEK_CUR);
-  if (at < 0) return std::nullopt;
-  return static_cast<std::uint64_t>(at);
+  if (s.answer) return std::nullopt;
+  if (s.decoding) return s.decoding->bytesTaken();
+  if (s.bytes != nullptr) return s.bytes->bytesTaken();
+  return 0;
 }
 
 std::optional<int> Source::plainFile() const {
@@ -193,7 +165,7 @@ CharReader& Source::startRange(std::uint64_t begin, std::uint64_t end) {
   s.raw.emplace(s.fd);
   s.bytes = &*s.raw;
   if (::lseek(s.fd, static_cast<off_t>(begin), SEEK_SET) < 0) {
-    s.startFailed = true;
+    s.startFailure = std::strerror(errno);
     end = begin;
   }
   s.raw->limitTo(end - begin);

@@ -28,7 +28,7 @@ for lib in $(ldd "$build/seqcut" | awk '/=>/ {print $3}'); do
   pkg=${pkg%%:*}
   grep -Fxq -- "$pkg" <<< "$names" || fail "Depends '$depends' lacks $pkg (for $lib)"
 done
-grep -Fxq ncompress <<< "$names" || fail "Depends lacks ncompress"
+! grep -Fxq ncompress <<< "$names" || fail "Depends names ncompress, which nothing runs"
 
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/seqcut ./usr/share/man/man1/seqcut.1 ./usr/share/bash-completion/completions/seqcut; do

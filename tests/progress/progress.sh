@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The progress line: shown on a terminal (a pseudo-terminal made by
 # util-linux `script`) for a run that lasts more than a second, and cleared at
-# the end; never when standard error is not a terminal, unless --progress
-# asks; never with --no-progress.
+# the end, with the bytes read from a pipe counted; never when standard output
+# is that same terminal (it would overwrite the output); never when standard
+# error is not a terminal, unless --progress asks, which then writes plain
+# lines every few seconds; never with --no-progress.
 #   progress.sh SEQCUT
 set -u
 seqcut=$1
@@ -31,7 +33,8 @@ on_terminal() {
 # On a terminal: at least one line, the last thing written is its erasure.
 shown=$(on_terminal) || fail "status $? on a terminal"
 [[ $(< out.txt) == 4000 ]] || fail "output on a terminal: $(< out.txt)"
-grep -q $'\rseqcut: [0-9.]* [KMG]*i*B read, [0-9]* records, ' <<< "$shown" ||
+# From a pipe: records and the rate of the bytes read, which are counted.
+grep -q $'\rseqcut: [0-9]* records, [0-9.]* [KMG]iB/s' <<< "$shown" ||
   fail "no progress line on a terminal: $(cat -v <<< "$shown")"
 [[ $shown == *$'\033[K\r\033[K' ]] || fail "the line is not cleared at the end: $(cat -v <<< "$shown")"
 
@@ -43,10 +46,17 @@ quiet=$(on_terminal --no-progress) || fail "status $? with --no-progress"
 short=$(script -qfec "'$seqcut' -I fasta -O count -w short.fa > out.txt" /dev/null < /dev/null)
 [[ -z $short ]] || fail "a short run wrote: $(cat -v <<< "$short")"
 
+# Standard output on the same terminal: no line drawn over the output.
+same=$(script -qfec "bash slow.sh | '$seqcut' -I fasta -O count -w" /dev/null < /dev/null) ||
+  fail "status $? with both on the terminal"
+[[ ${same//$'\r'/} == $'4000' ]] || fail "output on the same terminal: $(cat -v <<< "$same")"
+
 # Standard error not a terminal: nothing, so logs stay clean.
 bash slow.sh | "$seqcut" -I fasta -O count -w > out.txt 2> err.txt || fail "status $? piped"
 [[ ! -s err.txt ]] || fail "piped run wrote: $(cat -v err.txt)"
-# ... unless --progress asks.
-bash slow.sh | "$seqcut" --progress -I fasta -O count -w - > out.txt 2> err.txt || fail "status $? forced"
-grep -q 'seqcut: .* records' err.txt || fail "--progress wrote no line: $(cat -v err.txt)"
+# ... unless --progress asks: then plain lines every few seconds, no frames.
+sed 's/sleep 1.3/sleep 5.5/' slow.sh > slower.sh
+bash slower.sh | "$seqcut" --progress -I fasta -O count -w - > out.txt 2> err.txt || fail "status $? forced"
+grep -q '^seqcut: [0-9]* records, [0-9.]* [KMG]iB/s$' err.txt || fail "--progress wrote no line: $(cat -v err.txt)"
+! grep -q $'[\r\033]' err.txt || fail "--progress drew frames into a file: $(cat -v err.txt)"
 echo ok
