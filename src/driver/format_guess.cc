@@ -1,5 +1,6 @@
 #include "driver/format_guess.h"
 
+#include <algorithm>
 #include <span>
 
 #include "core/alphabet.h"
@@ -53,7 +54,94 @@ std::string shownName(std::string_view operand) {
   return operand == "-" ? std::string("standard input") : std::string(operand);
 }
 
+// The starts formatOfStart knows besides '>' and '@', and what they show.
+struct Opening {
+  std::string_view prefix;
+  std::string_view format;
+};
+constexpr Opening kOpenings[] = {
+    {"LOCUS", "gb"},
+    {"ID   ", "embl"},
+    {"##gff-version", "gff3"},
+};
+
+bool blankLine(std::string_view line) {
+  for (char c : line)
+    if (!isBlankOrCr(c)) return false;
+  return true;
+}
+
+// A FASTQ sequence line: no blank or TAB in it (a CR may end it).
+bool sequenceLine(std::string_view line) {
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (char c : line)
+    if (c == ' ' || c == '\t') return false;
+  return true;
+}
+
 }  // namespace
+
+bool isFormatFromContent(std::string_view format) { return equalsIgnoreCase(format, kFormatFromContent); }
+
+std::optional<std::string_view> formatOfStart(std::string_view head, HeadEnd end) {
+  const bool open = end == HeadEnd::open;
+  // Skip the blank lines; a blank run at the end of an open head may still
+  // turn into text.
+  for (;;) {
+    std::size_t eol = head.find('\n');
+    if (!blankLine(head.substr(0, eol))) break;
+    if (eol == std::string_view::npos) {
+      if (open) return std::nullopt;
+      return "tab";
+    }
+    head.remove_prefix(eol + 1);
+  }
+  const std::size_t eol = head.find('\n');
+  const bool lineComplete = eol != std::string_view::npos || !open;
+  const std::string_view line = head.substr(0, eol);
+  if (line[0] == '>') return "fasta";
+  if (line[0] == '@') {
+    // The header, a sequence line, then a line that begins with '+'.
+    if (eol == std::string_view::npos) return open ? std::nullopt : std::optional<std::string_view>("tab");
+    std::string_view rest = head.substr(eol + 1);
+    std::size_t eol2 = rest.find('\n');
+    std::string_view second = rest.substr(0, eol2);
+    if (!sequenceLine(second)) return "tab";
+    if (eol2 == std::string_view::npos) {
+      if (open) return std::nullopt;
+      return end == HeadEnd::full ? "fastq" : "tab";
+    }
+    std::string_view third = rest.substr(eol2 + 1);
+    if (third.empty()) return open ? std::nullopt : std::optional<std::string_view>("tab");
+    return third[0] == '+' ? "fastq" : "tab";
+  }
+  for (const Opening& opening : kOpenings) {
+    const std::string_view prefix = opening.prefix;
+    if (line.size() < prefix.size()) {
+      // Cut off before the whole prefix could be seen.
+      if (!lineComplete && prefix.substr(0, line.size()) == line) return std::nullopt;
+      continue;
+    }
+    if (!startsWith(line, prefix)) continue;
+    // "LOCUS" stands alone as the first word of a GenBank record.
+    if (opening.format == "gb" && line.size() > prefix.size() && !isBlankOrCr(line[prefix.size()]))
+      continue;
+    if (opening.format == "gb" && line.size() == prefix.size() && !lineComplete) return std::nullopt;
+    return opening.format;
+  }
+  return "tab";
+}
+
+std::string_view formatFromContent(const std::function<std::string_view(std::size_t)>& look,
+                                   std::size_t limit) {
+  std::size_t want = 1;
+  for (;;) {
+    std::string_view head = look(want);
+    HeadEnd end = head.size() < want ? HeadEnd::whole : head.size() >= limit ? HeadEnd::full : HeadEnd::open;
+    if (std::optional<std::string_view> format = formatOfStart(head, end)) return *format;
+    want = std::min(head.size() + 1, limit);
+  }
+}
 
 std::string_view firstLineOf(std::string_view start) {
   while (!start.empty()) {

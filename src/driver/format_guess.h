@@ -1,10 +1,43 @@
-// Telling the user that an operand seems to be in another format than the
+// Finding an operand's format from its first bytes (a run without -I), and
+// telling the user that an operand seems to be in another format than the
 // one it is read as (-I), from its first line and whether it gave records.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+/// The -I value (any case), and the default, that has each operand's format
+/// found from its first bytes.
+inline constexpr std::string_view kFormatFromContent = "auto";
+bool isFormatFromContent(std::string_view format);
+
+/// How much of an operand a look at its start holds.
+enum class HeadEnd {
+  open,   // more bytes may follow
+  full,   // no more can be looked at, but the operand goes on
+  whole,  // the operand ends here
+};
+
+/// The input format the start of an operand shows, as the format table
+/// spells it: "fasta" for a first line with text that begins with '>',
+/// "fastq" for '@' followed by a sequence line (no blank or TAB in it) and a
+/// line that begins with '+' (or a sequence line that runs past all that can
+/// be looked at), "gb" for "LOCUS" as a word of its own, "embl" for "ID   ",
+/// "gff3" for "##gff-version", and "tab" for anything else (an empty
+/// operand included). Lines of blanks, TABs and CRs before it are skipped, as
+/// the readers skip them. None while `head` is open and too short to tell.
+std::optional<std::string_view> formatOfStart(std::string_view head, HeadEnd end);
+
+/// The format of an operand found from its start (see formatOfStart).
+/// `look(n)` gives the next n bytes of the operand without taking them
+/// (fewer where it ends; at most `limit` are asked for). The look grows a
+/// byte past what was seen each time, so a terminal or a slow pipe is read
+/// no further than the answer needs.
+std::string_view formatFromContent(const std::function<std::string_view(std::size_t)>& look,
+                                   std::size_t limit);
 
 /// Whether reading an operand gave any record.
 enum class RecordsRead { none, some };

@@ -1,6 +1,7 @@
 #include "driver/input.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <optional>
 #include <span>
@@ -16,6 +17,9 @@
 #include "formats/annotated/paint.h"
 
 namespace {
+
+// How far into an operand its format is looked for at most.
+constexpr std::size_t kFormatLook = 1 << 16;
 
 bool isStandardInput(const std::string& operand) { return operand.empty() || operand == "-"; }
 
@@ -61,17 +65,15 @@ struct RecordStream::Operand {
   std::optional<std::uint64_t> size;     // bytes of a regular file
   std::uint64_t bytesWhenFinished = 0;   // bytes taken from an operand of unknown size
   bool emptyShard = false;               // --shard: no record begins in this operand's range
+  std::string_view format;               // found from its first bytes (no -I); "" until then
 };
 
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
                            const Alphabet& alphabet, FeatureKeyTable& keys,
                            std::optional<Shard> shard)
     : alphabet_(alphabet), keys_(keys), shard_(shard), formatName_(format) {
-  if (std::optional<Found<ReaderEntry>> found = findReader(format)) {
-    reader_ = found->entry;
-    readerName_ = found->name;
-  }
-  if (keys_.empty()) setUpFeatureKeys(keys_, format);
+  chooseReader(format);
+  if (!fromContent_ && keys_.empty()) setUpFeatureKeys(keys_, format);
   if (shard_ && reader_ != nullptr && !recordStartOf(format))
     fail(1, "--shard needs FASTA, FASTQ, tab or GenBank input\n");
   std::vector<std::string> names = operands;
@@ -89,24 +91,46 @@ RecordStream::RecordStream(const std::vector<std::string>& operands, std::string
     operand->gff3.fileName = operand->name;
     operand->size = operand->source->size();
     if (shard_ && !operand->source->plainFile()) fail(1, "--shard needs a plain file: %s\n", operand->name.c_str());
+    if (shard_ && fromContent_) {
+      // Each shard reads from the middle of the file: its format is found
+      // from the file's own start, before anything is read.
+      int fd = *operand->source->plainFile();
+      std::string head;
+      operand->format = formatFromContent(
+          [fd, &head](std::size_t n) {
+            head.resize(n);
+            ssize_t got = ::pread(fd, head.data(), n, 0);
+            head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            return std::string_view(head);
+          },
+          kFormatLook);
+      if (!recordStartOf(operand->format)) fail(1, "--shard needs FASTA, FASTQ, tab or GenBank input\n");
+    }
     operands_.push_back(std::move(operand));
   }
 }
 
 RecordStream::RecordStream(CharReader& in, std::string_view format, const Alphabet& alphabet,
                            FeatureKeyTable& keys)
-    : alphabet_(alphabet), keys_(keys) {
-  if (std::optional<Found<ReaderEntry>> found = findReader(format)) {
-    reader_ = found->entry;
-    readerName_ = found->name;
-  }
-  if (keys_.empty()) setUpFeatureKeys(keys_, format);
+    : alphabet_(alphabet), keys_(keys), formatName_(format) {
+  chooseReader(format);
+  if (!fromContent_ && keys_.empty()) setUpFeatureKeys(keys_, format);
   auto operand = std::make_unique<Operand>();
   operand->setName("-");
   operand->gff3.fileName = operand->name;
   operand->in = &in;
   operands_.push_back(std::move(operand));
-  started_ = true;
+  startNextOperand();
+}
+
+void RecordStream::chooseReader(std::string_view format) {
+  fromContent_ = isFormatFromContent(format);
+  reader_ = nullptr;
+  readerName_ = {};
+  if (std::optional<Found<ReaderEntry>> found = findReader(format)) {
+    reader_ = found->entry;
+    readerName_ = found->name;
+  }
 }
 
 RecordStream::~RecordStream() = default;
@@ -117,11 +141,24 @@ bool RecordStream::startNextOperand() {
   Operand& operand = *operands_[current_];
   if (operand.in == nullptr && shard_) {
     int fd = *operand.source->plainFile();
-    ByteRange range = shardRange(fd, *operand.size, *shard_, *recordStartOf(formatName_));
+    const std::string_view rule = fromContent_ ? operand.format : std::string_view(formatName_);
+    ByteRange range = shardRange(fd, *operand.size, *shard_, *recordStartOf(rule));
     operand.in = &operand.source->startRange(range.begin, range.end);
     operand.emptyShard = range.begin == range.end;
   }
   if (operand.in == nullptr) operand.in = &operand.source->start();
+  if (fromContent_) {
+    // Each operand is read by the reader its own first bytes call for; they
+    // stay in the stream for it.
+    if (operand.format.empty()) {
+      CharReader& in = *operand.in;
+      operand.format = formatFromContent([&in](std::size_t n) { return in.lookahead(n); }, kFormatLook);
+    }
+    std::optional<Found<ReaderEntry>> found = findReader(operand.format);
+    reader_ = found->entry;
+    readerName_ = found->name;
+    if (keys_.empty()) setUpFeatureKeys(keys_, readerName_);
+  }
   started_ = true;
   return true;
 }
@@ -131,7 +168,9 @@ void RecordStream::finishCurrent() {
   if (operand.source) operand.bytesWhenFinished = operand.source->bytesRead().value_or(0);
   bool sound = operand.source ? operand.source->finish() : operand.in->error() == 0;
   if (!sound) fail(2, "Cannot read %s\n", operand.name.c_str());
-  if (operand.firstLine) {
+  // A format found from the operand's start fits it: only a format the user
+  // chose is questioned.
+  if (operand.firstLine && !fromContent_) {
     OperandLook look{operand.name, *operand.firstLine,
                      operand.gaveRecords ? RecordsRead::some : RecordsRead::none};
     if (std::optional<std::string> text = formatGuessWarning(readerName_, look))
@@ -163,7 +202,7 @@ bool RecordStream::readFromCurrent(Sequence& record) {
 }
 
 bool RecordStream::next(Sequence& record) {
-  if (reader_ == nullptr) return false;  // an unknown format reads nothing
+  if (reader_ == nullptr && !fromContent_) return false;  // an unknown format reads nothing
   for (;;) {
     if (!ready_.empty()) {
       record = std::move(ready_.back());

@@ -192,6 +192,9 @@ const char* usageText() {
       + formatHelp(Direction::output, "  -O FORMAT output: ", Options{}.outputFormat, 79)
       + "  -A NAME   alphabet: ascii (default), dna1, dna2 (or dna), rna1, rna2 (or rna),\n"
       "            protein, binary; any other name gives the alphanumeric alphabet\n"
+      "Without -I (or with -I auto) each FILE is read in the format its first bytes\n"
+      "show, after decompression: '>' fasta, '@' then a sequence line and a '+' line\n"
+      "fastq, LOCUS gb, \"ID   \" embl, ##gff-version gff3, anything else tab.\n"
       "\n"
       "Example: every EcoRI site with 10 bases on each side, as FASTA:\n"
       "  seqcut -A dna2 -I fasta -O fasta -s GAATTC -b 10 -e 10 genome.fa.gz\n"

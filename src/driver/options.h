@@ -15,7 +15,7 @@ struct Shard {
 
 struct Options {
   std::string alphabetName = "ascii";  // -A; each occurrence replaces the alphabet
-  std::string inputFormat = "tab";     // -I
+  std::string inputFormat = "auto";    // -I; "auto": found from each operand's first bytes
   std::string outputFormat = "tab";    // -O
   std::optional<std::string> searchPattern;      // -s
   std::optional<std::string> assignmentPattern;  // -a

@@ -10,6 +10,7 @@
 #include "core/diag.h"
 #include "core/regex.h"
 #include "core/sequence.h"
+#include "driver/format_guess.h"
 #include "driver/input.h"
 #include "driver/output.h"
 #include "driver/progress.h"
@@ -190,7 +191,7 @@ struct Run {
 int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   // A misspelt format name would otherwise read or write nothing and
   // report success.
-  if (!isInputFormat(options.inputFormat)) {
+  if (!isInputFormat(options.inputFormat) && !isFormatFromContent(options.inputFormat)) {
     reportError("Unknown input format '%s'\n", options.inputFormat.c_str());
     return 1;
   }
