@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/compress_writer.h"
 #include "core/diag.h"
 #include "driver/formats.h"
 
@@ -30,6 +31,7 @@ enum LongOnly : int {
   kProgress,
   kNoProgress,
   kShard,
+  kCompressLevel,
 };
 
 const struct option kLongOptions[] = {
@@ -50,6 +52,7 @@ const struct option kLongOptions[] = {
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"shard", required_argument, nullptr, kShard},
+    {"compress-level", required_argument, nullptr, kCompressLevel},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -81,7 +84,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
   optind = 0;  // a full re-initialisation of GNU getopt, so repeated calls start afresh
   int c;
-  while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:wh", kLongOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:who:", kLongOptions, nullptr)) != -1) {
     switch (c) {
       case 'A': options.alphabetName = optarg; break;
       case 'I': options.inputFormat = optarg; break;
@@ -135,10 +138,34 @@ std::optional<Options> parseOptions(int argc, char** argv) {
           return std::nullopt;
         }
         break;
+      case 'o': options.outputFile = optarg; break;
+      case kCompressLevel:
+        options.compressLevel = wholeNumber(optarg);
+        if (!options.compressLevel) {
+          reportError("--compress-level takes a whole number, not '%s'\n", optarg);
+          return std::nullopt;
+        }
+        break;
       default: return std::nullopt;
     }
   }
   for (int i = optind; i < argc; ++i) options.operands.emplace_back(argv[i]);
+  if (options.outputFile && options.outputFile->empty()) {
+    reportError("-o needs a file name (\"-\" for standard output)\n");
+    return std::nullopt;
+  }
+  // The level is told for the compression the name chooses; a plain output
+  // file, or standard output, takes none.
+  const OutputCompression kind = options.outputFile ? compressionForName(*options.outputFile) : OutputCompression::none;
+  if (options.compressLevel && kind != OutputCompression::none) {
+    const LevelRange range = levelRange(kind);
+    if (*options.compressLevel < static_cast<std::uint32_t>(range.lowest) ||
+        *options.compressLevel > static_cast<std::uint32_t>(range.highest)) {
+      reportError("--compress-level for %s is %d to %d, not %u\n", options.outputFile->c_str(), range.lowest,
+                  range.highest, *options.compressLevel);
+      return std::nullopt;
+    }
+  }
   return options;
 }
 
@@ -186,6 +213,13 @@ const char* usageText() {
       "  --progress, --no-progress  a progress line on the terminal (default: when\n"
       "                             standard error is a terminal)\n"
       "  --shard K/N      only the records that begin in the K-th of N parts of each file\n"
+      "\n"
+      "Output (standard output without -o):\n"
+      "  -o FILE              write the pieces to FILE (\"-\": standard output); a name\n"
+      "                       ending in .gz or .bgz is written as BGZF (gzip that\n"
+      "                       samtools faidx indexes), .bz2, .xz or .zst compressed\n"
+      "  --compress-level N   BGZF 0-9 (default 6), bzip2 1-9 (9), xz 0-9 (6),\n"
+      "                       zstd 1-19 (3)\n"
       "\n"
       "Formats and alphabet (names in any case):\n")
       + formatHelp(Direction::input, "  -I FORMAT input:  ", Options{}.inputFormat, 79)

@@ -50,6 +50,10 @@ struct Options {
   std::optional<bool> progress;               // --progress / --no-progress; none: when stderr is a terminal
   std::optional<Shard> shard;                 // --shard K/N
 
+  // Output.
+  std::optional<std::string> outputFile;      // -o FILE; "-" or none: standard output
+  std::optional<std::uint32_t> compressLevel; // --compress-level N
+
   std::vector<std::string> operands;
 };
 
