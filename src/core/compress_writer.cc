@@ -34,7 +34,7 @@ constexpr unsigned char kBgzfHeaderBytes[kBgzfHeader] = {
 // The empty block that ends a complete BGZF file.
 constexpr unsigned char kBgzfEnd[28] = {0x1f, 0x8b, 8, 4, 0, 0, 0, 0, 0, 0xff, 6, 0, 'B', 'C',
                                         2,    0,    0x1b, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::size_t kStreamBlock = 1 << 20;
+constexpr std::size_t kStreamBlock = 1 << 18;
 
 void putLittle(char* at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xff);

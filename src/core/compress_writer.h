@@ -41,7 +41,7 @@ class BlockCompressor {
   BlockCompressor& operator=(const BlockCompressor&) = delete;
 
   /// The largest block compress() takes: 65280 bytes for BGZF (the block
-  /// size bgzip uses), 1 MiB for the others.
+  /// size bgzip uses), 256 KiB for the others.
   std::size_t blockSize() const;
   /// Appends the compressed form of one block of at most blockSize() bytes
   /// to out. An empty block adds nothing.
