@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -92,18 +93,9 @@ RecordStream::RecordStream(const std::vector<std::string>& operands, std::string
     operand->size = operand->source->size();
     if (shard_ && !operand->source->plainFile()) fail(1, "--shard needs a plain file: %s\n", operand->name.c_str());
     if (shard_ && fromContent_) {
-      // Each shard reads from the middle of the file: its format is found
-      // from the file's own start, before anything is read.
-      int fd = *operand->source->plainFile();
-      std::string head;
-      operand->format = formatFromContent(
-          [fd, &head](std::size_t n) {
-            head.resize(n);
-            ssize_t got = ::pread(fd, head.data(), n, 0);
-            head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-            return std::string_view(head);
-          },
-          kFormatLook);
+      // The rule a shard is cut by depends on the format: found before
+      // anything is read.
+      findFormat(*operand);
       if (!recordStartOf(operand->format)) fail(1, "--shard needs FASTA, FASTQ, tab or GenBank input\n");
     }
     operands_.push_back(std::move(operand));
@@ -135,6 +127,26 @@ void RecordStream::chooseReader(std::string_view format) {
 
 RecordStream::~RecordStream() = default;
 
+void RecordStream::findFormat(Operand& operand) {
+  std::string head;
+  std::function<std::string_view(std::size_t)> look;
+  if (operand.in != nullptr) {
+    // Looked at in the stream and left there for the reader (standard
+    // input included).
+    look = [&operand](std::size_t n) { return operand.in->lookahead(n); };
+  } else {
+    // A shard starts in the middle of the file: its start is read apart.
+    const int fd = *operand.source->plainFile();
+    look = [fd, &head](std::size_t n) {
+      head.resize(n);
+      ssize_t got = ::pread(fd, head.data(), n, 0);
+      head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      return std::string_view(head);
+    };
+  }
+  operand.format = formatFromContent(look, kFormatLook);
+}
+
 // Starts the operand at current_; false when there is none left.
 bool RecordStream::startNextOperand() {
   if (current_ >= operands_.size()) return false;
@@ -148,12 +160,8 @@ bool RecordStream::startNextOperand() {
   }
   if (operand.in == nullptr) operand.in = &operand.source->start();
   if (fromContent_) {
-    // Each operand is read by the reader its own first bytes call for; they
-    // stay in the stream for it.
-    if (operand.format.empty()) {
-      CharReader& in = *operand.in;
-      operand.format = formatFromContent([&in](std::size_t n) { return in.lookahead(n); }, kFormatLook);
-    }
+    // Each operand is read by the reader its own first bytes call for.
+    if (operand.format.empty()) findFormat(operand);
     std::optional<Found<ReaderEntry>> found = findReader(operand.format);
     reader_ = found->entry;
     readerName_ = found->name;

@@ -76,6 +76,9 @@ class RecordStream {
 
  private:
   void chooseReader(std::string_view format);
+  // Sets operand.format from its first plain bytes (see formatOfStart): the
+  // stream's when it has been started, the file's own start otherwise.
+  void findFormat(Operand& operand);
   bool readFromCurrent(Sequence& record);
   bool startNextOperand();
   void finishCurrent();

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/alphabet.h"
+#include "core/char_reader.h"
 #include "driver/options.h"
 #include "driver/output.h"
 
@@ -46,6 +48,32 @@ TEST(FormatNames, AnyCase) {
   EXPECT_FALSE(isOutputFormat("fastqq"));
   EXPECT_FALSE(isInputFormat("count"));
   EXPECT_TRUE(isOutputFormat("count"));
+}
+
+TEST(RecordStream, FormatFromContentLeavesTheFirstBytesToTheReader) {
+  const struct {
+    const char* description;
+    std::string text;
+    std::string name;   // of the first record
+    std::size_t length;  // of the first record
+  } cases[] = {
+      {"FASTA", ">s1 note\nACGT\nAC\n", "s1", 6},
+      {"FASTQ", "@r1\nACGTA\n+\nIIIII\n", "r1", 5},
+      {"GenBank", "LOCUS       X1 3 bp\nACCESSION   X1\nORIGIN\n        1 acg\n//\n", "X1", 3},
+      {"tab", "t1\tACG\n", "t1", 3},
+      {"tab whose name starts with '@'", "@t1\tACGTT\n", "@t1", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const Alphabet alphabet = alphabetNamed("ascii");
+    FeatureKeyTable keys;
+    CharReader in = CharReader::fromString(c.text);
+    RecordStream records(in, "auto", alphabet, keys);
+    Sequence record;
+    ASSERT_TRUE(records.next(record));
+    EXPECT_EQ(record.name.value_or(""), c.name);
+    EXPECT_EQ(record.length, c.length);
+  }
 }
 
 }  // namespace
