@@ -1,8 +1,12 @@
 #include "driver/input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/alphabet.h"
 #include "core/char_reader.h"
@@ -74,6 +78,29 @@ TEST(RecordStream, FormatFromContentLeavesTheFirstBytesToTheReader) {
     EXPECT_EQ(record.name.value_or(""), c.name);
     EXPECT_EQ(record.length, c.length);
   }
+}
+
+TEST(RecordStream, FormatFromContentOnAPipeFedByteByByte) {
+  // As from a terminal or a slow producer: every read gives one byte.
+  const std::string text = "@r1 x\nACGT\n+\nIIII\n@r2\nGG\n+\nII\n";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread feeder([&] {
+    for (char c : text) {
+      ASSERT_EQ(::write(fds[1], &c, 1), 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::close(fds[1]);
+  });
+  const Alphabet alphabet = alphabetNamed("ascii");
+  FeatureKeyTable keys;
+  CharReader in(fds[0]);
+  RecordStream records(in, "auto", alphabet, keys);
+  std::vector<std::string> names;
+  for (Sequence record; records.next(record);) names.push_back(record.name.value_or(""));
+  feeder.join();
+  ::close(fds[0]);
+  EXPECT_EQ(names, (std::vector<std::string>{"r1", "r2"}));
 }
 
 }  // namespace
