@@ -56,24 +56,25 @@ int main(int argc, char** argv) {
 
   // The sets are large on a genome and are left to the operating system:
   // the process ends right after the output is flushed, without freeing them.
-  static OutputFile* file = nullptr;
   static CharWriter* out = nullptr;
-  if (options->outputFile && *options->outputFile != "-") {
+  static const bool toFile = options->outputFile && *options->outputFile != "-";
+  // A failure half-way keeps what was already cut on standard output, as
+  // zcat does; an output file is removed instead.
+  onFailure([](int) {
+    eraseActiveProgress();
+    if (toFile) {
+      discardOutputFile();
+    } else {
+      out->flush();
+    }
+  });
+  OutputFile* file = nullptr;
+  if (toFile) {
     file = new OutputFile(*options->outputFile, options->compressLevel);
     out = &file->writer();
   } else {
     out = new CharWriter(STDOUT_FILENO);
   }
-  // A failure half-way keeps what was already cut on standard output, as
-  // zcat does; an output file is removed instead.
-  onFailure([](int) {
-    eraseActiveProgress();
-    if (file != nullptr) {
-      file->discard();
-    } else {
-      out->flush();
-    }
-  });
   // Only the tests ask for the whole-set way, to compare its output with the
   // streaming one.
   const char* mode = std::getenv("SEQCUT_WHOLE_SET");

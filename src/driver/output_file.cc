@@ -24,6 +24,9 @@ struct OutputFile::State {
 
 namespace {
 
+// The file discardOutputFile() removes.
+std::atomic<OutputFile::State*> current{nullptr};
+
 // "dir/.base.XXXXXX" for "dir/base".
 std::string temporaryNameFor(const std::string& name) {
   const std::size_t slash = name.rfind('/');
@@ -44,6 +47,7 @@ OutputFile::OutputFile(const std::string& name, std::optional<std::uint32_t> lev
   s.temporary = temporaryNameFor(name);
   s.fd = ::mkostemp(s.temporary.data(), O_CLOEXEC);
   if (s.fd < 0) fail(2, "Cannot write %s: %s\n", name.c_str(), std::strerror(errno));
+  current = &s;
   // mkstemp makes the file readable by its owner only; the file written
   // gets the permissions any new file gets.
   const mode_t mask = ::umask(0);
@@ -61,6 +65,7 @@ OutputFile::OutputFile(const std::string& name, std::optional<std::uint32_t> lev
 
 OutputFile::~OutputFile() {
   if (!state_->committed) discard();
+  if (current == state_.get()) current = nullptr;
 }
 
 CharWriter& OutputFile::writer() { return *state_->out; }
@@ -81,6 +86,7 @@ bool OutputFile::commit() {
     return false;
   }
   s.committed = true;
+  current = nullptr;
   return true;
 }
 
@@ -88,4 +94,9 @@ void OutputFile::discard() {
   State& s = *state_;
   if (s.removed.exchange(true)) return;
   ::unlink(s.temporary.c_str());
+}
+
+void discardOutputFile() {
+  OutputFile::State* s = current.load();
+  if (s != nullptr && !s->committed && !s->removed.exchange(true)) ::unlink(s->temporary.c_str());
 }

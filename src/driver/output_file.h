@@ -31,10 +31,16 @@ class OutputFile {
   /// NAME: REASON" reported, and false returned (status 2).
   bool commit();
   /// Removes the temporary file; nothing is left of the run. Safe to call
-  /// from the failure hook, on any thread, more than once.
+  /// more than once.
   void discard();
 
- private:
   struct State;
+
+ private:
   std::unique_ptr<State> state_;
 };
+
+/// Discards the output file being made or written, if any (see
+/// OutputFile::discard): for the failure hook, which may run on any thread
+/// and before the OutputFile is complete (its compressor failing to start).
+void discardOutputFile();
