@@ -185,3 +185,10 @@ std::optional<std::string> formatGuessWarning(std::string_view format, const Ope
     return "No record read from " + operand + " as " + given + ".\n";
   return std::nullopt;
 }
+
+std::optional<std::string> foundFormatWarning(std::string_view found, const OperandLook& look) {
+  std::optional<Start> start = startOf(look.firstLine);
+  if (!start || found != "fasta" || start->format != "nbrf") return std::nullopt;
+  return shownName(look.operand) + " starts like " + std::string(start->shown) + ", read as fasta; try -I " +
+         std::string(start->format) + ".\n";
+}

@@ -65,3 +65,10 @@ std::string_view firstLineOf(std::string_view start);
 /// The text is one line, ending in LF, naming the operand and the likely -I
 /// value; it goes out through warn("readInput", ...).
 std::optional<std::string> formatGuessWarning(std::string_view format, const OperandLook& look);
+
+/// The warning for an operand read in the format found from its start
+/// (formatOfStart), or none: a first line such as ">P1;CRAB_ANAPL" is read
+/// as FASTA but is how every PIR (NBRF) entry begins, whose title line the
+/// FASTA reader would take for sequence. One line ending in LF, naming the
+/// operand and the -I value to use; it goes out through warn("readInput", ...).
+std::optional<std::string> foundFormatWarning(std::string_view found, const OperandLook& look);

@@ -147,4 +147,26 @@ TEST(FormatFromContent, LooksNoFurtherThanTheAnswerNeeds) {
             "tab");
 }
 
+TEST(FoundFormatWarning, OnlyForAStartOfAnotherFormat) {
+  const struct {
+    const char* description;
+    const char* found;
+    OperandLook look;
+    const char* want;  // "" for no warning
+  } cases[] = {
+      {"PIR entry read as FASTA", "fasta", {"p.pir", ">P1;CRAB_ANAPL", RecordsRead::some},
+       "p.pir starts like PIR (NBRF), read as fasta; try -I nbrf.\n"},
+      {"standard input", "fasta", {"-", ">F1;X", RecordsRead::some},
+       "standard input starts like PIR (NBRF), read as fasta; try -I nbrf.\n"},
+      {"FASTA", "fasta", {"a.fa", ">s1 first", RecordsRead::some}, ""},
+      {"a FASTA name with a late ';'", "fasta", {"a.fa", ">abc;d", RecordsRead::some}, ""},
+      {"GenBank", "gb", {"x.gb", "LOCUS       X", RecordsRead::some}, ""},
+      {"tab with '@'", "tab", {"a.tab", "@r1\tACGT", RecordsRead::some}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    EXPECT_EQ(foundFormatWarning(c.found, c.look).value_or(""), c.want);
+  }
+}
+
 }  // namespace

@@ -176,13 +176,14 @@ void RecordStream::finishCurrent() {
   if (operand.source) operand.bytesWhenFinished = operand.source->bytesRead().value_or(0);
   bool sound = operand.source ? operand.source->finish() : operand.in->error() == 0;
   if (!sound) fail(2, "Cannot read %s\n", operand.name.c_str());
-  // A format found from the operand's start fits it: only a format the user
-  // chose is questioned.
-  if (operand.firstLine && !fromContent_) {
+  // A format the user chose is questioned when the operand starts like
+  // another; a format found from the start only where that start is shared.
+  if (operand.firstLine) {
     OperandLook look{operand.name, *operand.firstLine,
                      operand.gaveRecords ? RecordsRead::some : RecordsRead::none};
-    if (std::optional<std::string> text = formatGuessWarning(readerName_, look))
-      warn("readInput", "%s", text->c_str());
+    std::optional<std::string> text =
+        fromContent_ ? foundFormatWarning(readerName_, look) : formatGuessWarning(readerName_, look);
+    if (text) warn("readInput", "%s", text->c_str());
   }
   ++current_;
   started_ = false;
