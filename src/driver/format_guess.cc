@@ -54,16 +54,8 @@ std::string shownName(std::string_view operand) {
   return operand == "-" ? std::string("standard input") : std::string(operand);
 }
 
-// The starts formatOfStart knows besides '>' and '@', and what they show.
-struct Opening {
-  std::string_view prefix;
-  std::string_view format;
-};
-constexpr Opening kOpenings[] = {
-    {"LOCUS", "gb"},
-    {"ID   ", "embl"},
-    {"##gff-version", "gff3"},
-};
+// What an operand whose start shows no format is read as.
+constexpr std::string_view kPlainFormat = "tab";
 
 bool blankLine(std::string_view line) {
   for (char c : line)
@@ -83,6 +75,23 @@ bool sequenceLine(std::string_view line) {
 
 bool isFormatFromContent(std::string_view format) { return equalsIgnoreCase(format, kFormatFromContent); }
 
+// Whether the FASTQ header that `head` starts with is followed by a
+// sequence line and a line beginning with '+'; none while an open head is
+// too short to tell. A sequence line that runs past all that can be looked
+// at counts.
+std::optional<bool> fastqFollows(std::string_view head, HeadEnd end) {
+  const bool open = end == HeadEnd::open;
+  const std::size_t eol = head.find('\n');
+  if (eol == std::string_view::npos) return open ? std::nullopt : std::optional<bool>(false);
+  const std::string_view rest = head.substr(eol + 1);
+  const std::size_t eol2 = rest.find('\n');
+  if (!sequenceLine(rest.substr(0, eol2))) return false;
+  if (eol2 == std::string_view::npos) return open ? std::nullopt : std::optional<bool>(end == HeadEnd::full);
+  const std::string_view third = rest.substr(eol2 + 1);
+  if (third.empty()) return open ? std::nullopt : std::optional<bool>(false);
+  return third[0] == '+';
+}
+
 std::optional<std::string_view> formatOfStart(std::string_view head, HeadEnd end) {
   const bool open = end == HeadEnd::open;
   // Skip the blank lines; a blank run at the end of an open head may still
@@ -92,44 +101,38 @@ std::optional<std::string_view> formatOfStart(std::string_view head, HeadEnd end
     if (!blankLine(head.substr(0, eol))) break;
     if (eol == std::string_view::npos) {
       if (open) return std::nullopt;
-      return "tab";
+      return kPlainFormat;
     }
     head.remove_prefix(eol + 1);
   }
   const std::size_t eol = head.find('\n');
   const bool lineComplete = eol != std::string_view::npos || !open;
   const std::string_view line = head.substr(0, eol);
-  if (line[0] == '>') return "fasta";
-  if (line[0] == '@') {
-    // The header, a sequence line, then a line that begins with '+'.
-    if (eol == std::string_view::npos) return open ? std::nullopt : std::optional<std::string_view>("tab");
-    std::string_view rest = head.substr(eol + 1);
-    std::size_t eol2 = rest.find('\n');
-    std::string_view second = rest.substr(0, eol2);
-    if (!sequenceLine(second)) return "tab";
-    if (eol2 == std::string_view::npos) {
-      if (open) return std::nullopt;
-      return end == HeadEnd::full ? "fastq" : "tab";
-    }
-    std::string_view third = rest.substr(eol2 + 1);
-    if (third.empty()) return open ? std::nullopt : std::optional<std::string_view>("tab");
-    return third[0] == '+' ? "fastq" : "tab";
-  }
-  for (const Opening& opening : kOpenings) {
-    const std::string_view prefix = opening.prefix;
+  // The formats whose records open in a fixed way, in table order, so that
+  // of those that open with '>' FASTA is found.
+  for (const FormatEntry& format : formatTable()) {
+    if (format.reader == nullptr || format.reader->opens.empty()) continue;
+    const std::string_view prefix = format.reader->opens;
     if (line.size() < prefix.size()) {
       // Cut off before the whole prefix could be seen.
       if (!lineComplete && prefix.substr(0, line.size()) == line) return std::nullopt;
       continue;
     }
     if (!startsWith(line, prefix)) continue;
-    // "LOCUS" stands alone as the first word of a GenBank record.
-    if (opening.format == "gb" && line.size() > prefix.size() && !isBlankOrCr(line[prefix.size()]))
-      continue;
-    if (opening.format == "gb" && line.size() == prefix.size() && !lineComplete) return std::nullopt;
-    return opening.format;
+    // A keyword ("LOCUS") is a word of its own.
+    if (isAsciiLetter(prefix.back())) {
+      if (line.size() == prefix.size() && !lineComplete) return std::nullopt;
+      if (line.size() > prefix.size() && !isBlankOrCr(line[prefix.size()])) continue;
+    }
+    // A tab line may begin with '@' too.
+    if (prefix == "@") {
+      std::optional<bool> fastq = fastqFollows(head, end);
+      if (!fastq) return std::nullopt;
+      if (!*fastq) continue;
+    }
+    return format.names.front();
   }
-  return "tab";
+  return kPlainFormat;
 }
 
 std::string_view formatFromContent(const std::function<std::string_view(std::size_t)>& look,

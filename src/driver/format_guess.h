@@ -22,13 +22,15 @@ enum class HeadEnd {
 };
 
 /// The input format the start of an operand shows, as the format table
-/// spells it: "fasta" for a first line with text that begins with '>',
-/// "fastq" for '@' followed by a sequence line (no blank or TAB in it) and a
-/// line that begins with '+' (or a sequence line that runs past all that can
-/// be looked at), "gb" for "LOCUS" as a word of its own, "embl" for "ID   ",
-/// "gff3" for "##gff-version", and "tab" for anything else (an empty
-/// operand included). Lines of blanks, TABs and CRs before it are skipped, as
-/// the readers skip them. None while `head` is open and too short to tell.
+/// spells it: the first format in table order whose records open as the
+/// first line with text does (ReaderEntry::opens), a keyword such as "LOCUS"
+/// as a word of its own, and '@' only when a sequence line (no blank or TAB
+/// in it) and a line that begins with '+' follow (or a sequence line that
+/// runs past all that can be looked at). Today that is "fasta" for '>',
+/// "fastq", "gb" for "LOCUS", "embl" for "ID   " and "gff3" for
+/// "##gff-version"; anything else (an empty operand included) is "tab".
+/// Lines of blanks, TABs and CRs before it are skipped, as the readers skip
+/// them. None while `head` is open and too short to tell.
 std::optional<std::string_view> formatOfStart(std::string_view head, HeadEnd end);
 
 /// The format of an operand found from its start (see formatOfStart).
