@@ -237,6 +237,8 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
     if (const char* label = kLabels[(numbers >> 5) % std::size(kLabels)]) options.label = label;
     if (const char* reader = kMoreReaders[(formats & 15) % std::size(kMoreReaders)])
       options.inputFormat = reader;
+    // The last value: each input's format found from its first bytes.
+    if ((formats & 15) == 15) options.inputFormat = "auto";
     if (const char* writer = kMoreWriters[(formats >> 4) % std::size(kMoreWriters)])
       options.outputFormat = writer;
     if (const char* pattern = kSearchPatterns[(patterns & 15) % std::size(kSearchPatterns)])

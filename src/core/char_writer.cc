@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/compress_writer.h"
+
 CharWriter::CharWriter(int fd) : fd_(fd), buf_(new char[kSize]) {}
+CharWriter::CharWriter(CompressWriter& stage) : stage_(&stage), buf_(new char[kSize]) {}
 CharWriter::CharWriter() : buf_(new char[kSize]) {}
 CharWriter::~CharWriter() {
   flush();
@@ -15,7 +18,9 @@ CharWriter::~CharWriter() {
 }
 
 void CharWriter::drain() {
-  if (fd_ < 0) {
+  if (stage_ != nullptr) {
+    if (error_ == 0) error_ = stage_->take({buf_, pos_});
+  } else if (fd_ < 0) {
     collected_.append(buf_, pos_);
   } else if (error_ == 0) {
     const char* p = buf_;

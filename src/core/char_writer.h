@@ -6,10 +6,15 @@
 #include <string>
 #include <string_view>
 
+class CompressWriter;
+
 class CharWriter {
  public:
   /// Writes to fd through a large buffer; the descriptor is not closed.
   explicit CharWriter(int fd);
+  /// Hands each buffer's worth to the compressing stage instead (not owned;
+  /// its owner finishes it after the last flush()).
+  explicit CharWriter(CompressWriter& stage);
   /// Collects everything written in a string (tests).
   CharWriter();
   ~CharWriter();
@@ -46,6 +51,7 @@ class CharWriter {
   void drain();
   static constexpr std::size_t kSize = 1 << 16;
   int fd_ = -1;
+  CompressWriter* stage_ = nullptr;
   char* buf_;
   std::size_t pos_ = 0;
   std::string collected_;

@@ -1,5 +1,6 @@
 #include "driver/format_guess.h"
 
+#include <algorithm>
 #include <span>
 
 #include "core/alphabet.h"
@@ -53,7 +54,97 @@ std::string shownName(std::string_view operand) {
   return operand == "-" ? std::string("standard input") : std::string(operand);
 }
 
+// What an operand whose start shows no format is read as.
+constexpr std::string_view kPlainFormat = "tab";
+
+bool blankLine(std::string_view line) {
+  for (char c : line)
+    if (!isBlankOrCr(c)) return false;
+  return true;
+}
+
+// A FASTQ sequence line: no blank or TAB in it (a CR may end it).
+bool sequenceLine(std::string_view line) {
+  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (char c : line)
+    if (c == ' ' || c == '\t') return false;
+  return true;
+}
+
 }  // namespace
+
+bool isFormatFromContent(std::string_view format) { return equalsIgnoreCase(format, kFormatFromContent); }
+
+// Whether the FASTQ header that `head` starts with is followed by a
+// sequence line and a line beginning with '+'; none while an open head is
+// too short to tell. A sequence line that runs past all that can be looked
+// at counts.
+std::optional<bool> fastqFollows(std::string_view head, HeadEnd end) {
+  const bool open = end == HeadEnd::open;
+  const std::size_t eol = head.find('\n');
+  if (eol == std::string_view::npos) return open ? std::nullopt : std::optional<bool>(false);
+  const std::string_view rest = head.substr(eol + 1);
+  const std::size_t eol2 = rest.find('\n');
+  if (!sequenceLine(rest.substr(0, eol2))) return false;
+  if (eol2 == std::string_view::npos) return open ? std::nullopt : std::optional<bool>(end == HeadEnd::full);
+  const std::string_view third = rest.substr(eol2 + 1);
+  if (third.empty()) return open ? std::nullopt : std::optional<bool>(false);
+  return third[0] == '+';
+}
+
+std::optional<std::string_view> formatOfStart(std::string_view head, HeadEnd end) {
+  const bool open = end == HeadEnd::open;
+  // Skip the blank lines; a blank run at the end of an open head may still
+  // turn into text.
+  for (;;) {
+    std::size_t eol = head.find('\n');
+    if (!blankLine(head.substr(0, eol))) break;
+    if (eol == std::string_view::npos) {
+      if (open) return std::nullopt;
+      return kPlainFormat;
+    }
+    head.remove_prefix(eol + 1);
+  }
+  const std::size_t eol = head.find('\n');
+  const bool lineComplete = eol != std::string_view::npos || !open;
+  const std::string_view line = head.substr(0, eol);
+  // The formats whose records open in a fixed way, in table order, so that
+  // of those that open with '>' FASTA is found.
+  for (const FormatEntry& format : formatTable()) {
+    if (format.reader == nullptr || format.reader->opens.empty()) continue;
+    const std::string_view prefix = format.reader->opens;
+    if (line.size() < prefix.size()) {
+      // Cut off before the whole prefix could be seen.
+      if (!lineComplete && prefix.substr(0, line.size()) == line) return std::nullopt;
+      continue;
+    }
+    if (!startsWith(line, prefix)) continue;
+    // A keyword ("LOCUS") is a word of its own.
+    if (isAsciiLetter(prefix.back())) {
+      if (line.size() == prefix.size() && !lineComplete) return std::nullopt;
+      if (line.size() > prefix.size() && !isBlankOrCr(line[prefix.size()])) continue;
+    }
+    // A tab line may begin with '@' too.
+    if (prefix == "@") {
+      std::optional<bool> fastq = fastqFollows(head, end);
+      if (!fastq) return std::nullopt;
+      if (!*fastq) continue;
+    }
+    return format.names.front();
+  }
+  return kPlainFormat;
+}
+
+std::string_view formatFromContent(const std::function<std::string_view(std::size_t)>& look,
+                                   std::size_t limit) {
+  std::size_t want = 1;
+  for (;;) {
+    std::string_view head = look(want);
+    HeadEnd end = head.size() < want ? HeadEnd::whole : head.size() >= limit ? HeadEnd::full : HeadEnd::open;
+    if (std::optional<std::string_view> format = formatOfStart(head, end)) return *format;
+    want = std::min(head.size() + 1, limit);
+  }
+}
 
 std::string_view firstLineOf(std::string_view start) {
   while (!start.empty()) {
@@ -96,4 +187,11 @@ std::optional<std::string> formatGuessWarning(std::string_view format, const Ope
   if (nothing && !look.firstLine.empty())
     return "No record read from " + operand + " as " + given + ".\n";
   return std::nullopt;
+}
+
+std::optional<std::string> foundFormatWarning(std::string_view found, const OperandLook& look) {
+  std::optional<Start> start = startOf(look.firstLine);
+  if (!start || found != "fasta" || start->format != "nbrf") return std::nullopt;
+  return shownName(look.operand) + " starts like " + std::string(start->shown) + ", read as fasta; try -I " +
+         std::string(start->format) + ".\n";
 }

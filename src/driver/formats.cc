@@ -1,5 +1,7 @@
 #include "driver/formats.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 #include "formats/alignment/column.h"
 #include "formats/alignment/consensus.h"
@@ -277,6 +279,10 @@ std::vector<std::string_view> formatOwnNames(Direction direction) {
 std::string formatHelp(Direction direction, std::string_view lead, std::string_view defaultName,
                        std::size_t width) {
   std::vector<std::string> items;
+  // A default that is no format's name (input "auto") leads the list.
+  const std::vector<std::string_view> names = formatNames(direction);
+  if (!defaultName.empty() && std::find(names.begin(), names.end(), defaultName) == names.end())
+    items.push_back(std::string(defaultName) + " (default)");
   for (const FormatEntry& entry : kFormats) {
     if (!hasSide(entry, direction)) continue;
     if (!entry.helpNames.empty()) {

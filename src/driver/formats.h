@@ -125,7 +125,7 @@ std::vector<std::string_view> formatOwnNames(Direction direction);
 
 /// The formats of one direction as --help lists them: the names of each
 /// format (or its helpNames) in table order, `defaultName` followed by
-/// " (default)", separated by ", ", broken into lines of at most `width`
+/// " (default)" (a default that is no format's name first), separated by ", ", broken into lines of at most `width`
 /// characters; the first line starts with `lead`, the others with as many
 /// spaces.
 std::string formatHelp(Direction direction, std::string_view lead, std::string_view defaultName,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,9 @@
 #include "formats/annotated/paint.h"
 
 namespace {
+
+// How far into an operand its format is looked for at most.
+constexpr std::size_t kFormatLook = 1 << 16;
 
 bool isStandardInput(const std::string& operand) { return operand.empty() || operand == "-"; }
 
@@ -76,17 +80,15 @@ struct RecordStream::Operand {
       fail(2, "Cannot read %s: %s\n", name.c_str(), std::strerror(in->error()));
     }
   }
+  std::string_view format;               // found from its first bytes (no -I); "" until then
 };
 
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
                            const Alphabet& alphabet, FeatureKeyTable& keys,
                            std::optional<Shard> shard)
     : alphabet_(alphabet), keys_(keys), shard_(shard), formatName_(format) {
-  if (std::optional<Found<ReaderEntry>> found = findReader(format)) {
-    reader_ = found->entry;
-    readerName_ = found->name;
-  }
-  if (keys_.empty()) setUpFeatureKeys(keys_, format);
+  chooseReader(format);
+  if (!fromContent_ && keys_.empty()) setUpFeatureKeys(keys_, format);
   if (shard_ && reader_ != nullptr && !recordStartOf(format))
     fail(1, "--shard needs FASTA, FASTQ, tab or GenBank input\n");
   std::vector<std::string> names = operands;
@@ -110,27 +112,60 @@ RecordStream::RecordStream(const std::vector<std::string>& operands, std::string
     operand->gff3.fileName = operand->name;
     operand->size = operand->source->size();
     if (shard_ && !operand->source->plainFile()) fail(1, "--shard needs a plain file: %s\n", operand->name.c_str());
+    if (shard_ && fromContent_) {
+      // The rule a shard is cut by depends on the format: found before
+      // anything is read.
+      findFormat(*operand);
+      if (!recordStartOf(operand->format)) fail(1, "--shard needs FASTA, FASTQ, tab or GenBank input\n");
+    }
     operands_.push_back(std::move(operand));
   }
 }
 
 RecordStream::RecordStream(CharReader& in, std::string_view format, const Alphabet& alphabet,
                            FeatureKeyTable& keys)
-    : alphabet_(alphabet), keys_(keys) {
-  if (std::optional<Found<ReaderEntry>> found = findReader(format)) {
-    reader_ = found->entry;
-    readerName_ = found->name;
-  }
-  if (keys_.empty()) setUpFeatureKeys(keys_, format);
+    : alphabet_(alphabet), keys_(keys), formatName_(format) {
+  chooseReader(format);
+  if (!fromContent_ && keys_.empty()) setUpFeatureKeys(keys_, format);
   auto operand = std::make_unique<Operand>();
   operand->setName("-");
   operand->gff3.fileName = operand->name;
   operand->in = &in;
   operands_.push_back(std::move(operand));
-  started_ = true;
+  startNextOperand();
+}
+
+void RecordStream::chooseReader(std::string_view format) {
+  fromContent_ = isFormatFromContent(format);
+  reader_ = nullptr;
+  readerName_ = {};
+  if (std::optional<Found<ReaderEntry>> found = findReader(format)) {
+    reader_ = found->entry;
+    readerName_ = found->name;
+  }
 }
 
 RecordStream::~RecordStream() = default;
+
+void RecordStream::findFormat(Operand& operand) {
+  std::string head;
+  std::function<std::string_view(std::size_t)> look;
+  if (operand.in != nullptr) {
+    // Looked at in the stream and left there for the reader (standard
+    // input included).
+    look = [&operand](std::size_t n) { return operand.in->lookahead(n); };
+  } else {
+    // A shard starts in the middle of the file: its start is read apart.
+    const int fd = *operand.source->plainFile();
+    look = [fd, &head](std::size_t n) {
+      head.resize(n);
+      ssize_t got = ::pread(fd, head.data(), n, 0);
+      head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      return std::string_view(head);
+    };
+  }
+  operand.format = formatFromContent(look, kFormatLook);
+}
 
 // Starts the operand at current_; false when there is none left.
 bool RecordStream::startNextOperand() {
@@ -138,11 +173,20 @@ bool RecordStream::startNextOperand() {
   Operand& operand = *operands_[current_];
   if (operand.in == nullptr && shard_) {
     int fd = *operand.source->plainFile();
-    ByteRange range = shardRange(fd, *operand.size, *shard_, *recordStartOf(formatName_));
+    const std::string_view rule = fromContent_ ? operand.format : std::string_view(formatName_);
+    ByteRange range = shardRange(fd, *operand.size, *shard_, *recordStartOf(rule));
     operand.in = &operand.source->startRange(range.begin, range.end);
     operand.emptyShard = range.begin == range.end;
   }
   if (operand.in == nullptr) operand.in = &operand.source->start();
+  if (fromContent_) {
+    // Each operand is read by the reader its own first bytes call for.
+    if (operand.format.empty()) findFormat(operand);
+    std::optional<Found<ReaderEntry>> found = findReader(operand.format);
+    reader_ = found->entry;
+    readerName_ = found->name;
+    if (keys_.empty()) setUpFeatureKeys(keys_, readerName_);
+  }
   started_ = true;
   return true;
 }
@@ -150,11 +194,14 @@ bool RecordStream::startNextOperand() {
 void RecordStream::finishCurrent() {
   Operand& operand = *operands_[current_];
   operand.finishOrFail();
+  // A format the user chose is questioned when the operand starts like
+  // another; a format found from the start only where that start is shared.
   if (operand.firstLine) {
     OperandLook look{operand.name, *operand.firstLine,
                      operand.gaveRecords ? RecordsRead::some : RecordsRead::none};
-    if (std::optional<std::string> text = formatGuessWarning(readerName_, look))
-      warn("readInput", "%s", text->c_str());
+    std::optional<std::string> text =
+        fromContent_ ? foundFormatWarning(readerName_, look) : formatGuessWarning(readerName_, look);
+    if (text) warn("readInput", "%s", text->c_str());
   }
   ++current_;
   started_ = false;
@@ -198,7 +245,7 @@ bool RecordStream::readFromCurrent(Sequence& record) {
 }
 
 bool RecordStream::next(Sequence& record) {
-  if (reader_ == nullptr) return false;  // an unknown format reads nothing
+  if (reader_ == nullptr && !fromContent_) return false;  // an unknown format reads nothing
   // Moves the records held back to ready_, the oldest to be given first.
   auto releasePending = [this] {
     for (std::size_t k = pending_.size(); k-- > 0;) {
@@ -269,7 +316,10 @@ void RecordStream::attach(Gff3Annotation& annotation) { annotation_ = &annotatio
 
 const std::string& RecordStream::operandName(std::size_t k) const { return operands_[k]->name; }
 
-std::string_view RecordStream::operandFormat(std::size_t) const { return readerName_; }
+std::string_view RecordStream::operandFormat(std::size_t k) const {
+  // Found from its first bytes once it was started (see findFormat).
+  return fromContent_ ? operands_[k]->format : readerName_;
+}
 
 void readAnnotation(const std::string& file, Gff3Annotation& annotation, FeatureKeyTable& keys) {
   Source source(file);  // ends the run when it cannot be opened

@@ -37,7 +37,10 @@ enum class Painting { drawn, skipped };
 class RecordStream {
  public:
   /// Operands ("" or "-": standard input; compressed ones are decoded, see
-  /// Source). No operands: standard input.
+  /// Source). No operands: standard input. Format "auto" (any case): each
+  /// operand is read in the format its first plain bytes show (see
+  /// formatOfStart), found when its turn comes; with a shard, from the
+  /// file's start before anything is read.
   ///
   /// With a shard, only the records that begin in that shard of each operand
   /// are read; an operand that is not a plain file (see Source::plainFile)
@@ -81,6 +84,10 @@ class RecordStream {
   struct Operand;
 
  private:
+  void chooseReader(std::string_view format);
+  // Sets operand.format from its first plain bytes (see formatOfStart): the
+  // stream's when it has been started, the file's own start otherwise.
+  void findFormat(Operand& operand);
   bool readFromCurrent(Sequence& record);
   bool startNextOperand();
   void finishCurrent();
@@ -88,8 +95,11 @@ class RecordStream {
   std::vector<std::unique_ptr<Operand>> operands_;
   std::size_t current_ = 0;  // index of the operand being read; operands_.size() at the end
   bool started_ = false;     // the current operand has been started
+  // The current operand's reader: the one -I names, or the one its first
+  // bytes call for (fromContent_).
   const struct ReaderEntry* reader_ = nullptr;  // null: an unknown format, which reads nothing
   std::string_view readerName_;                  // the name that selected it, as the table spells it
+  bool fromContent_ = false;                     // no -I (or -I auto)
   const Alphabet& alphabet_;
   FeatureKeyTable& keys_;
   Gff3Annotation* annotation_ = nullptr;  // --gff: features attached by record name

@@ -1,9 +1,15 @@
 #include "driver/input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "core/alphabet.h"
+#include "core/char_reader.h"
 #include "driver/options.h"
 #include "driver/output.h"
 
@@ -46,6 +52,55 @@ TEST(FormatNames, AnyCase) {
   EXPECT_FALSE(isOutputFormat("fastqq"));
   EXPECT_FALSE(isInputFormat("count"));
   EXPECT_TRUE(isOutputFormat("count"));
+}
+
+TEST(RecordStream, FormatFromContentLeavesTheFirstBytesToTheReader) {
+  const struct {
+    const char* description;
+    std::string text;
+    std::string name;   // of the first record
+    std::size_t length;  // of the first record
+  } cases[] = {
+      {"FASTA", ">s1 note\nACGT\nAC\n", "s1", 6},
+      {"FASTQ", "@r1\nACGTA\n+\nIIIII\n", "r1", 5},
+      {"GenBank", "LOCUS       X1 3 bp\nACCESSION   X1\nORIGIN\n        1 acg\n//\n", "X1", 3},
+      {"tab", "t1\tACG\n", "t1", 3},
+      {"tab whose name starts with '@'", "@t1\tACGTT\n", "@t1", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const Alphabet alphabet = alphabetNamed("ascii");
+    FeatureKeyTable keys;
+    CharReader in = CharReader::fromString(c.text);
+    RecordStream records(in, "auto", alphabet, keys);
+    Sequence record;
+    ASSERT_TRUE(records.next(record));
+    EXPECT_EQ(record.name.value_or(""), c.name);
+    EXPECT_EQ(record.length, c.length);
+  }
+}
+
+TEST(RecordStream, FormatFromContentOnAPipeFedByteByByte) {
+  // As from a terminal or a slow producer: every read gives one byte.
+  const std::string text = "@r1 x\nACGT\n+\nIIII\n@r2\nGG\n+\nII\n";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread feeder([&] {
+    for (char c : text) {
+      ASSERT_EQ(::write(fds[1], &c, 1), 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ::close(fds[1]);
+  });
+  const Alphabet alphabet = alphabetNamed("ascii");
+  FeatureKeyTable keys;
+  CharReader in(fds[0]);
+  RecordStream records(in, "auto", alphabet, keys);
+  std::vector<std::string> names;
+  for (Sequence record; records.next(record);) names.push_back(record.name.value_or(""));
+  feeder.join();
+  ::close(fds[0]);
+  EXPECT_EQ(names, (std::vector<std::string>{"r1", "r2"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/diag.h"
 #include "core/retry_alloc.h"
 #include "driver/options.h"
+#include "driver/output_file.h"
 #include "driver/pipeline.h"
 #include "driver/progress.h"
 
@@ -35,16 +36,38 @@ int main(int argc, char** argv) {
 
   // The sets are large on a genome and are left to the operating system:
   // the process ends right after the output is flushed, without freeing them.
-  static auto* out = new CharWriter(STDOUT_FILENO);
-  // A failure half-way keeps what was already cut, as zcat does.
+  static CharWriter* out = nullptr;
+  static const bool toFile = options->outputFile && *options->outputFile != "-";
+  // A failure half-way keeps what was already cut on standard output, as
+  // zcat does; an output file is removed instead.
   onFailure([](int) {
     eraseActiveProgress();
-    out->flush();
+    if (toFile) {
+      discardOutputFile();
+    } else {
+      out->flush();
+    }
   });
+  OutputFile* file = nullptr;
+  if (toFile) {
+    file = new OutputFile(*options->outputFile, options->compressLevel);
+    out = &file->writer();
+  } else {
+    out = new CharWriter(STDOUT_FILENO);
+  }
   // Only the tests ask for the whole-set way, to compare its output with the
   // streaming one.
   const char* mode = std::getenv("SEQCUT_WHOLE_SET");
   int status = runPipeline(*options, *out,
                            mode != nullptr && *mode == '1' ? RunMode::wholeSet : RunMode::streaming);
+  // A finished run gives the file its name (status 3 reports stored
+  // translations that differ: the output is complete all the same).
+  if (file != nullptr) {
+    if (status == 0 || status == 3) {
+      if (!file->commit()) status = 2;
+    } else {
+      file->discard();
+    }
+  }
   std::_Exit(status);
 }

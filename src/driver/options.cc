@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/compress_writer.h"
 #include "core/diag.h"
 #include "driver/formats.h"
 
@@ -31,6 +32,7 @@ enum LongOnly : int {
   kNoProgress,
   kShard,
   kLineWidth,
+  kCompressLevel,
 };
 
 const struct option kLongOptions[] = {
@@ -52,6 +54,7 @@ const struct option kLongOptions[] = {
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"shard", required_argument, nullptr, kShard},
     {"line-width", required_argument, nullptr, kLineWidth},
+    {"compress-level", required_argument, nullptr, kCompressLevel},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -83,7 +86,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
   optind = 0;  // a full re-initialisation of GNU getopt, so repeated calls start afresh
   int c;
-  while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:wh", kLongOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:who:", kLongOptions, nullptr)) != -1) {
     switch (c) {
       case 'A': options.alphabetName = optarg; break;
       case 'I': options.inputFormat = optarg; break;
@@ -144,10 +147,34 @@ std::optional<Options> parseOptions(int argc, char** argv) {
           return std::nullopt;
         }
         break;
+      case 'o': options.outputFile = optarg; break;
+      case kCompressLevel:
+        options.compressLevel = wholeNumber(optarg);
+        if (!options.compressLevel) {
+          reportError("--compress-level takes a whole number, not '%s'\n", optarg);
+          return std::nullopt;
+        }
+        break;
       default: return std::nullopt;
     }
   }
   for (int i = optind; i < argc; ++i) options.operands.emplace_back(argv[i]);
+  if (options.outputFile && options.outputFile->empty()) {
+    reportError("-o needs a file name (\"-\" for standard output)\n");
+    return std::nullopt;
+  }
+  // The level is told for the compression the name chooses; a plain output
+  // file, or standard output, takes none.
+  const OutputCompression kind = options.outputFile ? compressionForName(*options.outputFile) : OutputCompression::none;
+  if (options.compressLevel && kind != OutputCompression::none) {
+    const LevelRange range = levelRange(kind);
+    if (*options.compressLevel < static_cast<std::uint32_t>(range.lowest) ||
+        *options.compressLevel > static_cast<std::uint32_t>(range.highest)) {
+      reportError("--compress-level for %s is %d to %d, not %u\n", options.outputFile->c_str(), range.lowest,
+                  range.highest, *options.compressLevel);
+      return std::nullopt;
+    }
+  }
   return options;
 }
 
@@ -196,6 +223,13 @@ const char* usageText() {
       "                             it is a terminal that standard output is not)\n"
       "  --shard K/N      only the records that begin in the K-th of N parts of each file\n"
       "\n"
+      "Output (standard output without -o):\n"
+      "  -o FILE              write the pieces to FILE (\"-\": standard output); a name\n"
+      "                       ending in .gz or .bgz is written as BGZF (gzip that\n"
+      "                       samtools faidx indexes), .bz2, .xz or .zst compressed\n"
+      "  --compress-level N   BGZF 0-9 (default 6), bzip2 1-9 (9), xz 0-9 (6),\n"
+      "                       zstd 1-19 (3)\n"
+      "\n"
       "Formats and alphabet (names in any case):\n")
       + formatHelp(Direction::input, "  -I FORMAT input:  ", Options{}.inputFormat, 79)
       + formatHelp(Direction::output, "  -O FORMAT output: ", Options{}.outputFormat, 79)
@@ -204,6 +238,9 @@ const char* usageText() {
       "  --line-width N  FASTA, PIR and NBRF sequence lines of N symbols (0: each\n"
       "                  sequence on one line; default 60); FASTQ is never wrapped,\n"
       "                  GenBank and EMBL keep their fixed layout\n"
+      "Without -I (or with -I auto) each FILE is read in the format its first bytes\n"
+      "show, after decompression: '>' fasta, '@' then a sequence line and a '+' line\n"
+      "fastq, LOCUS gb, \"ID   \" embl, ##gff-version gff3, anything else tab.\n"
       "\n"
       "Example: every EcoRI site with 10 bases on each side, as FASTA:\n"
       "  seqcut -A dna2 -I fasta -O fasta -s GAATTC -b 10 -e 10 genome.fa.gz\n"

@@ -15,7 +15,7 @@ struct Shard {
 
 struct Options {
   std::string alphabetName = "ascii";  // -A; each occurrence replaces the alphabet
-  std::string inputFormat = "tab";     // -I
+  std::string inputFormat = "auto";    // -I; "auto": found from each operand's first bytes
   std::string outputFormat = "tab";    // -O
   std::optional<std::string> searchPattern;      // -s
   std::optional<std::string> assignmentPattern;  // -a
@@ -52,6 +52,8 @@ struct Options {
 
   // Output.
   std::optional<std::uint32_t> lineWidth;     // --line-width N (0: one line); none: each format's own
+  std::optional<std::string> outputFile;      // -o FILE; "-" or none: standard output
+  std::optional<std::uint32_t> compressLevel; // --compress-level N
 
   std::vector<std::string> operands;
 };

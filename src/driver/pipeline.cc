@@ -10,6 +10,7 @@
 #include "core/diag.h"
 #include "core/regex.h"
 #include "core/sequence.h"
+#include "driver/format_guess.h"
 #include "driver/input.h"
 #include "driver/output.h"
 #include "driver/progress.h"
@@ -199,7 +200,7 @@ struct Run {
 int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   // A misspelt format name would otherwise read or write nothing and
   // report success.
-  if (!isInputFormat(options.inputFormat)) {
+  if (!isInputFormat(options.inputFormat) && !isFormatFromContent(options.inputFormat)) {
     reportError("Unknown input format '%s'\n", options.inputFormat.c_str());
     return 1;
   }
@@ -272,12 +273,6 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
                     : std::make_unique<RecordStream>(options.operands, options.inputFormat, alphabet, keys,
                                                      options.shard);
   if (!options.gffFiles.empty()) records->attach(annotation);
-  std::vector<InputOperand> operands;
-  for (std::size_t k = 0; k < records->operandCount(); ++k) {
-    std::optional<Found<ReaderEntry>> reader = findReader(records->operandFormat(k));
-    operands.push_back({records->operandName(k), reader ? reader->entry->title : ""});
-  }
-  writer.describeOperands(std::move(operands));
   // The painted line is read only by -a and by the writers that show it.
   const bool lineRead = options.assignmentPattern || writesAssignment(options.outputFormat);
   records->setPainting(lineRead ? Painting::drawn : Painting::skipped);
@@ -322,6 +317,14 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     }
   }
   endProgress(meter);
+  // The operands as the writers that summarise them name them: the format
+  // of each is known once it was read.
+  std::vector<InputOperand> operands;
+  for (std::size_t k = 0; k < records->operandCount(); ++k) {
+    std::optional<Found<ReaderEntry>> reader = findReader(records->operandFormat(k));
+    operands.push_back({records->operandName(k), reader ? reader->entry->title : ""});
+  }
+  writer.describeOperands(std::move(operands));
   run.finish();
   if (!options.gffFiles.empty()) reportUnattachedFeatures(annotation);
 

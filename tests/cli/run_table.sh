@@ -2,7 +2,7 @@
 # Runs one line of an end-to-end table: tests/cli/<topic>.cases holds one
 # case per line, fields separated by " | ":
 #
-#   name | args | stdin | status | stdout | stderr [| setup]
+#   name | args | stdin | status | stdout | stderr [| setup [| check]]
 #
 # `args` are shell words; an argument that names a file in tests/cli/fixtures
 # is copied from there into the work folder the case runs in. `stdin` is a
@@ -10,7 +10,11 @@
 # for the exact bytes in tests/cli/<topic>.expected/<name>.stdout (or
 # .stderr), or else the text itself with \t and \n for tab and newline and a
 # final newline written out. `setup`, when given, names a script in fixtures
-# run in the work folder first, for inputs easier to make than to store.
+# run in the work folder first, for inputs easier to make than to store
+# (`-` for none when a check follows). `check`, when given, names a script in
+# fixtures run in the work folder after the program, with SEQCUT set to the
+# program and the case's args as its arguments, for what the program wrote
+# to files; the case fails when it fails, and is skipped when it exits 77.
 # Lines starting with # and blank lines are ignored. Compared the way
 # run_case.sh compares, with the same whole-set rules.
 set -u
@@ -33,10 +37,11 @@ while [[ $rest == *" | "* ]]; do
   rest=${rest#* | }
 done
 fields+=("$rest")
-(( ${#fields[@]} == 6 || ${#fields[@]} == 7 )) || {
-  echo "case $name: ${#fields[@]} fields, want 6 or 7"; exit 1; }
+(( ${#fields[@]} >= 6 && ${#fields[@]} <= 8 )) || {
+  echo "case $name: ${#fields[@]} fields, want 6 to 8"; exit 1; }
 args_text=${fields[1]} stdin_name=${fields[2]} want=${fields[3]}
-out_field=${fields[4]} err_field=${fields[5]} setup=${fields[6]:-}
+out_field=${fields[4]} err_field=${fields[5]} setup=${fields[6]:-} check=${fields[7]:-}
+[[ $setup == - ]] && setup=
 
 work=$(mktemp -d) || exit 1
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
@@ -77,4 +82,11 @@ cmp -s want.stdout "$out" || { echo "--- stdout differs"; diff -u want.stdout "$
 cmp -s want.stderr "$err" || { echo "--- stderr differs"; diff -u want.stderr "$err" | head -60; ok=0; }
 [[ $status == "$want" ]] || { echo "--- status $status, want $want"; ok=0; }
 rm -f "$out" "$err"
+if [[ -n $check ]]; then
+  SEQCUT=$prog bash "$fixtures/$check" "${args[@]}"
+  checked=$?
+  # 77: a tool the check needs is missing.
+  (( checked == 77 && ok )) && { echo "skipped: $check"; exit 77; }
+  (( checked == 0 )) || { echo "--- check $check failed"; ok=0; }
+fi
 (( ok ))

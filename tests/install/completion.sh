@@ -43,7 +43,7 @@ check "input formats after -I"  $'fasta\nfastq\nfq\nfree\nfsa' seqcut -I f
 check "output formats after -O" $'phylip\nphylipi'  seqcut -s . -O phy
 check "attached -O"             $'-Ocol\n-Ocolumn\n-Ocon\n-Oconsensus\n-Ocount' seqcut -Oco
 check "alphabets after -A"      $'dna1\ndna2'       seqcut -A dn
-check "long options"            $'--check-translations\n--circular\n--cut-flanks' seqcut --c
+check "long options"            $'--check-translations\n--circular\n--compress-level\n--cut-flanks' seqcut --c
 check "one long option"        $'--both-strands'   seqcut --b
 check "genetic codes"           $'2\n21\n22\n23\n24\n25\n26\n27\n28\n29' seqcut --table 2
 check "files for operands"      $'genes.gff3\ngenome.fa' seqcut -I fasta ge
