@@ -69,13 +69,15 @@ void addNameLines(NameSet& set, std::string_view text) {
 }
 
 bool selected(RecordFilter& filter, const Sequence& record) {
+  static const std::string none;
+  const std::string& name = record.name ? *record.name : none;
+  // The list is asked first, so a listed record counts as found whatever
+  // else leaves it out.
+  bool listed = true;
+  if (filter.names) listed = findName(*filter.names, name);
   if (filter.minLength && record.length < *filter.minLength) return false;
   if (filter.maxLength && record.length > *filter.maxLength) return false;
   if (!filter.names && filter.namePattern == nullptr) return true;
-  static const std::string none;
-  const std::string& name = record.name ? *record.name : none;
-  bool listed = true;
-  if (filter.names) listed = findName(*filter.names, name);
   if (listed && filter.namePattern != nullptr) listed = filter.namePattern->matches(name.c_str());
   return listed != filter.invert;
 }
