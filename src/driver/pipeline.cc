@@ -208,7 +208,7 @@ struct Run {
     }
     writer.finish();
     if (options.checkTranslations) reportTranslationTally(checked);
-    reportNamesNotFound(filter);
+    reportNamesNotFound(filter, options.shard ? InputPart::part : InputPart::whole);
     return regionsFound;
   }
 };
@@ -289,6 +289,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   run.regionCut.list = &run.regions;
   run.regionCut.rules = RegionRules{options.before, options.after, options.join};
   run.regionCut.handOn = [&run](SequenceSet& pieces) { run.emit(kRegions, pieces); };
+  run.regionCut.partOfInput = options.shard.has_value();
   startRegionCut(run.regionCut);
   if (options.namesFile) readNameList(*options.namesFile, run.filter.names.emplace());
   run.filter.namePattern = run.namePattern.get();

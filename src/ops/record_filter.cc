@@ -87,8 +87,8 @@ bool selectRecords(RecordFilter& filter, SequenceSet& batch) {
   return !batch.sequences.empty();
 }
 
-void reportNamesNotFound(const RecordFilter& filter) {
-  if (!filter.names) return;
+void reportNamesNotFound(const RecordFilter& filter, InputPart part) {
+  if (!filter.names || part == InputPart::part) return;
   const std::size_t missing = namesNotFound(*filter.names);
   if (missing == 0) return;
   warn("seqcut", "%zu of %zu listed names not found\n", missing, nameCount(*filter.names));

@@ -52,4 +52,6 @@ bool selected(RecordFilter& filter, const Sequence& record);
 bool selectRecords(RecordFilter& filter, SequenceSet& batch);
 
 /// After the last record: "N of M listed names not found" when any was.
-void reportNamesNotFound(const RecordFilter& filter);
+/// Not for one part of the input (--shard), where the others may hold them.
+enum class InputPart { whole, part };
+void reportNamesNotFound(const RecordFilter& filter, InputPart part);

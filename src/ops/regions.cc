@@ -212,8 +212,8 @@ bool finishRegionCut(RegionCut& cut) {
   for (std::uint32_t i = 0; i < regions.size(); ++i) {
     const RegionCut::RegionState& state = cut.states[i];
     const bool missing = state.resolved == RegionCut::Resolved::no;
-    anyFound = anyFound || !missing;
-    if (state.cut) continue;
+    anyFound = anyFound || !missing || cut.partOfInput;
+    if (state.cut || (missing && cut.partOfInput)) continue;
     std::string name = missing ? regions[i].name
                                : (state.resolved == RegionCut::Resolved::wholeRecord ? *regions[i].wholeName
                                                                                      : regions[i].name);

@@ -69,6 +69,9 @@ struct RegionCut {
   const RegionList* list = nullptr;
   RegionRules rules{};
   std::function<void(SequenceSet&)> handOn;  // takes the pieces, in order
+  /// The records read are one part of the input (--shard): a record missing
+  /// here may lie in another part, so it is not reported.
+  bool partOfInput = false;
 
   // Filled by startRegionCut and the records.
   struct NameEntry {
@@ -100,6 +103,7 @@ void startRegionCut(RegionCut& cut);
 /// Cuts every region of the record's name and hands on what may go.
 void cutRegions(RegionCut& cut, const Sequence& record);
 /// After the last record: hands on every piece left, then warns once per
-/// record name whose regions found no record, or lay wholly outside it.
-/// Returns whether any region found its record.
+/// record name whose regions found no record (unless partOfInput), or lay
+/// wholly outside it. Returns whether any region found its record (always
+/// true for partOfInput).
 bool finishRegionCut(RegionCut& cut);

@@ -199,3 +199,21 @@ TEST(RegionCut, OneWarningPerRecordName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegionCut, OnePartOfTheInputReportsNoMissingRecord) {
+  const Alphabet dna2 = alphabetNamed("dna2");
+  RegionList list{{regionOf("z", 0, 1), regionOf("a", 5, 6)}};
+  RegionCut cut;
+  cut.list = &list;
+  cut.partOfInput = true;
+  cut.handOn = [](SequenceSet&) {};
+  startRegionCut(cut);
+  testing::internal::CaptureStderr();
+  cutRegions(cut, makeRecord(dna2, "b", "ACG"));
+  EXPECT_TRUE(finishRegionCut(cut));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+}  // namespace
