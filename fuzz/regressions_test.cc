@@ -39,6 +39,8 @@ TEST(FuzzRegressions, EveryKeptInputRunsCleanly) {
         fuzzLocation(data.data(), data.size());
       } else if (name == "gff3") {
         fuzzGff3(data.data(), data.size());
+      } else if (name == "regions") {
+        fuzzRegions(data.data(), data.size());
       } else {
         fuzzReader(name.c_str(), data.data(), data.size());
       }
