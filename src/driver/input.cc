@@ -120,6 +120,8 @@ bool RecordStream::startNextOperand() {
     ByteRange range = shardRange(fd, *operand.size, *shard_, *recordStartOf(formatName_));
     operand.in = &operand.source->startRange(range.begin, range.end);
     operand.emptyShard = range.begin == range.end;
+    // Borders between FASTQ records are sound only in four-line records.
+    if (shard_->count > 1) operand.fastq.lines = FastqLines::oneEach;
   }
   if (operand.in == nullptr) operand.in = &operand.source->start();
   started_ = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/text.h"
@@ -37,10 +38,6 @@ bool readCountedLine(CharReader& in, FastqContext& context, std::string& line) {
   return any;
 }
 
-void skipCountedLine(CharReader& in, FastqContext& context) {
-  scanLine(in, context, [](std::span<const char>) {});
-}
-
 bool fault(FastqContext& context, std::uint64_t line, const std::string& what) {
   context.error = context.source + " line " + std::to_string(line) + ": " + what;
   return false;
@@ -68,6 +65,30 @@ void splitHeader(std::string_view header, Sequence& record) {
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
+// Checks of a line's bytes, apart from the scanning loop: one pass that the
+// compiler turns into vector code, and a search for the place only when the
+// pass found a fault.
+template <class Bad>
+std::size_t firstBad(const char* p, std::size_t n, Bad bad) {
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= bad(static_cast<unsigned char>(p[i]));
+  if (any == 0) return n;
+  std::size_t i = 0;
+  while (!bad(static_cast<unsigned char>(p[i]))) ++i;
+  return i;
+}
+
+// A blank or TAB would be taken for a position, so a sequence line may not
+// hold one.
+unsigned char blankOrTab(unsigned char c) { return (c == ' ') | (c == '\t'); }
+// Quality characters are the printable ones, '!' (Phred 0) to '~'.
+unsigned char notQuality(unsigned char c) { return static_cast<unsigned char>(c - '!') > '~' - '!'; }
+
+std::string byteText(unsigned char c) {
+  static const char* const kHex = "0123456789ABCDEF";
+  return std::string("byte 0x") + kHex[c >> 4] + kHex[c & 15];
+}
+
 }  // namespace
 
 bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, FastqContext& context) {
@@ -85,19 +106,36 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
 
   // Sequence lines up to the '+' line.
   Codes& codes = record.codes;
-  for (;;) {
+  const bool oneLineEach = context.lines == FastqLines::oneEach;
+  static const std::string kOneLineEach =
+      "; --shard splits only FASTQ of one sequence line and one quality line per record";
+  for (std::uint64_t sequenceLines = 0;; ++sequenceLines) {
     int c = in.peek();
     if (c == EOF) return fault(context, context.line, "the input ends inside record " + quoted(name));
     if (c == '+') {
-      skipCountedLine(in, context);
+      readCountedLine(in, context, context.plus);
+      // A '+' line may repeat the title, or the name alone; another title
+      // shows records out of step.
+      const std::string& plus = context.plus;
+      if (plus.size() > 1 && plus.compare(1, std::string::npos, header, 1) != 0 &&
+          plus.compare(1, std::string::npos, name) != 0)
+        return fault(context, context.line,
+                     "the '+' line of " + quoted(name) + " repeats another title, " +
+                         quoted(plus.substr(1)));
       break;
     }
     if (c == '@')
       return fault(context, context.line + 1, "record " + quoted(name) + " has no '+' line");
+    if (oneLineEach && sequenceLines == 1)
+      return fault(context, context.line + 1,
+                   "record " + quoted(name) + " has a second sequence line" + kOneLineEach);
     // Every CR before the line end is layout, not a position: a written
     // record must read back as itself, and no line the writer makes can end
     // in a CR that is data.
     std::size_t trailingCrs = 0;
+    std::size_t column = 0;
+    std::optional<std::size_t> blankAt;  // 0-based column of the first blank or TAB
+    char blank = ' ';
     scanLine(in, context, [&](std::span<const char> s) {
       const char* data = s.data();
       const std::size_t n = s.size();
@@ -107,8 +145,18 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
       std::size_t run = 0;
       while (run < n && data[n - 1 - run] == '\r') ++run;
       trailingCrs = run == n ? trailingCrs + n : run;
+      if (!blankAt)
+        if (std::size_t k = firstBad(data, n, blankOrTab); k < n) {
+          blankAt = column + k;
+          blank = data[k];
+        }
+      column += n;
     });
     codes.resizeUninitialized(codes.size() - trailingCrs);
+    if (blankAt)
+      return fault(context, context.line,
+                   "sequence of " + quoted(name) + " holds " + (blank == ' ' ? "a blank" : "a TAB") +
+                       " at column " + std::to_string(*blankAt + 1));
   }
   const std::size_t length = codes.size();
   record.length = static_cast<std::uint32_t>(length);
@@ -127,6 +175,9 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
       return fault(context, lastLine,
                    "quality of " + quoted(name) + " has " + std::to_string(had) +
                        " characters, sequence has " + std::to_string(length));
+    if (oneLineEach && !firstLine)
+      return fault(context, context.line + 1,
+                   "record " + quoted(name) + " has a second quality line" + kOneLineEach);
     scanLine(in, context, [&](std::span<const char> s) { quality.append(s.data(), s.size()); });
     while (quality.size() > had && quality.back() == '\r') quality.pop_back();
     if (quality.size() > length) {
@@ -136,6 +187,12 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
                    "quality of " + quoted(name) + " has " + std::to_string(count) +
                        " characters, sequence has " + std::to_string(length));
     }
+    if (std::size_t k = firstBad(quality.data() + had, quality.size() - had, notQuality);
+        had + k < quality.size())
+      return fault(context, context.line,
+                   "quality of " + quoted(name) + " holds " +
+                       byteText(static_cast<unsigned char>(quality[had + k])) + " at column " +
+                       std::to_string(k + 1) + ", outside '!' to '~'");
     if (quality.size() > had) lastLine = context.line;
     firstLine = false;
   }
