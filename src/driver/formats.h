@@ -28,6 +28,7 @@ struct ReadContext {
   FastqContext& fastq;     // the operand's line count and first fault, for FASTQ
   Gff3Input& gff3;         // the annotation a GFF3 input holds while its records stream
   std::string_view format; // the name that selected the reader, as the table spells it
+  bool firstRecord = false; // no record has been read from the operand yet
 };
 
 /// What a format does with each record after its reader.

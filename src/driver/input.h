@@ -73,6 +73,7 @@ class RecordStream {
 
  private:
   bool readFromCurrent(Sequence& record);
+  void refuseBinary(Operand& operand) const;
   bool startNextOperand();
   void finishCurrent();
 
