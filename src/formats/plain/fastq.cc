@@ -65,24 +65,47 @@ void splitHeader(std::string_view header, Sequence& record) {
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
-// Checks of a line's bytes, apart from the scanning loop: one pass that the
-// compiler turns into vector code, and a search for the place only when the
-// pass found a fault.
-template <class Bad>
-std::size_t firstBad(const char* p, std::size_t n, Bad bad) {
-  unsigned char any = 0;
-  for (std::size_t i = 0; i < n; ++i) any |= bad(static_cast<unsigned char>(p[i]));
-  if (any == 0) return n;
-  std::size_t i = 0;
-  while (!bad(static_cast<unsigned char>(p[i]))) ++i;
-  return i;
-}
+// Checks of a line's bytes, apart from the scanning loop: 16 bytes at a time
+// through the compiler's vector types (the width of the baseline SSE2
+// registers), and a search for the place only when a fault was seen.
+typedef unsigned char Block __attribute__((vector_size(16)));
 
 // A blank or TAB would be taken for a position, so a sequence line may not
 // hold one.
-unsigned char blankOrTab(unsigned char c) { return (c == ' ') | (c == '\t'); }
+struct BlankOrTab {
+  static Block in(Block b) { return (Block)((b == ' ') | (b == '\t')); }
+  static bool is(unsigned char c) { return c == ' ' || c == '\t'; }
+};
 // Quality characters are the printable ones, '!' (Phred 0) to '~'.
-unsigned char notQuality(unsigned char c) { return static_cast<unsigned char>(c - '!') > '~' - '!'; }
+struct NotQuality {
+  static Block in(Block b) { return (Block)((Block)(b - '!') > '~' - '!'); }
+  static bool is(unsigned char c) { return static_cast<unsigned char>(c - '!') > '~' - '!'; }
+};
+
+// Index of the first byte of text[0, n) that Test finds, or n. Lines are
+// short and almost always sound: one pass over the whole line, the last
+// block overlapping the one before, and the place searched for only after.
+template <class Test>
+std::size_t firstBad(const char* text, std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  if (n >= sizeof(Block)) {
+    Block seen{};
+    for (std::size_t i = 0; i + sizeof(Block) <= n; i += sizeof(Block)) {
+      Block b;
+      std::memcpy(&b, p + i, sizeof b);
+      seen |= Test::in(b);
+    }
+    Block tail;
+    std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
+    seen |= Test::in(tail);
+    std::uint64_t words[2];
+    std::memcpy(words, &seen, sizeof words);
+    if ((words[0] | words[1]) == 0) return n;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (Test::is(p[i])) return i;
+  return n;
+}
 
 std::string byteText(unsigned char c) {
   static const char* const kHex = "0123456789ABCDEF";
@@ -113,15 +136,14 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
     int c = in.peek();
     if (c == EOF) return fault(context, context.line, "the input ends inside record " + quoted(name));
     if (c == '+') {
-      readCountedLine(in, context, context.plus);
+      in.get();
+      std::string& plus = context.plus;  // what follows the '+'
+      readCountedLine(in, context, plus);
       // A '+' line may repeat the title, or the name alone; another title
       // shows records out of step.
-      const std::string& plus = context.plus;
-      if (plus.size() > 1 && plus.compare(1, std::string::npos, header, 1) != 0 &&
-          plus.compare(1, std::string::npos, name) != 0)
+      if (!plus.empty() && plus.compare(0, std::string::npos, header, 1) != 0 && plus != name)
         return fault(context, context.line,
-                     "the '+' line of " + quoted(name) + " repeats another title, " +
-                         quoted(plus.substr(1)));
+                     "the '+' line of " + quoted(name) + " repeats another title, " + quoted(plus));
       break;
     }
     if (c == '@')
@@ -146,7 +168,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
       while (run < n && data[n - 1 - run] == '\r') ++run;
       trailingCrs = run == n ? trailingCrs + n : run;
       if (!blankAt)
-        if (std::size_t k = firstBad(data, n, blankOrTab); k < n) {
+        if (std::size_t k = firstBad<BlankOrTab>(data, n); k < n) {
           blankAt = column + k;
           blank = data[k];
         }
@@ -187,7 +209,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
                    "quality of " + quoted(name) + " has " + std::to_string(count) +
                        " characters, sequence has " + std::to_string(length));
     }
-    if (std::size_t k = firstBad(quality.data() + had, quality.size() - had, notQuality);
+    if (std::size_t k = firstBad<NotQuality>(quality.data() + had, quality.size() - had);
         had + k < quality.size())
       return fault(context, context.line,
                    "quality of " + quoted(name) + " holds " +
