@@ -40,6 +40,7 @@ std::optional<NotText> notText(std::string_view block) {
   if (block.size() > kTextCheckBytes) block = block.substr(0, kTextCheckBytes);
   const auto* p = reinterpret_cast<const unsigned char*>(block.data());
   const std::size_t n = block.size();
+  if (n == 0) return std::nullopt;  // (an empty block may have no address)
   if (const void* nul = std::memchr(p, 0, n))
     return NotText{0, static_cast<std::uint64_t>(static_cast<const unsigned char*>(nul) - p)};
   std::size_t binary = 0;
