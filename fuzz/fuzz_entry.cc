@@ -565,11 +565,18 @@ int fuzzGff3(const std::uint8_t* data, std::size_t size) {
   const Alphabet& alphabet = fuzzAlphabet(data[0]);
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
+  // A text that is not GFF3 ends the run; what the writer writes must never.
+  ThrowOnFailure guard;
+
   // The text as an annotation held for other records (--gff) ...
   FeatureKeyTable keys;
   Gff3Annotation annotation;
   CharReader annotationIn = CharReader::fromString(text);
-  readGff3Annotation(annotation, keys, annotationIn, "fuzz");
+  try {
+    readGff3Annotation(annotation, keys, annotationIn, "fuzz");
+  } catch (const RunFailed&) {
+    return 0;
+  }
 
   // ... and as a file with its own sequences (-I gff3), with both attached.
   SequenceSet input;
@@ -577,10 +584,14 @@ int fuzzGff3(const std::uint8_t* data, std::size_t size) {
   Gff3Input state;
   state.fileName = "fuzz";
   Sequence record;
-  while (readGff3(record, alphabet, keys, in, state)) {
-    attachFeatures(record, annotation);
-    paintFeatures(record);
-    input.sequences.push_back(std::move(record));
+  try {
+    while (readGff3(record, alphabet, keys, in, state)) {
+      attachFeatures(record, annotation);
+      paintFeatures(record);
+      input.sequences.push_back(std::move(record));
+    }
+  } catch (const RunFailed&) {
+    return 0;
   }
   reportUnattachedFeatures(annotation);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/diag.h"
 #include "core/text.h"
 #include "formats/alignment/column.h"
 #include "formats/alignment/consensus.h"
@@ -49,12 +50,29 @@ bool readFreeBlock(ReadContext& c, Sequence& record) {
   return true;
 }
 
+// Formats whose records open with a header line: text before the first
+// one is not read, and told (once: only the first record can have any); an
+// input without a header line holds no record.
+bool afterLeadIn(const ReadContext& c, LeadIn leadIn, const char* operation) {
+  if (leadIn.skippedText)
+    warn(operation, "Text before the first header line of %s is not read.\n", c.fastq.source.c_str());
+  return leadIn.found;
+}
+
+bool readFastaRecord(ReadContext& c, Sequence& record) {
+  if (c.in.eof()) return false;
+  return afterLeadIn(c, readFasta(record, c.alphabet, c.in), "readFasta");
+}
+bool readPirRecord(ReadContext& c, Sequence& record) {
+  if (c.in.eof()) return false;
+  return afterLeadIn(c, readPir(record, c.alphabet, c.in), "readPir");
+}
+
 // "ssa" keeps track 1, "ssaN" track N.
 bool readSsaTrack(ReadContext& c, Sequence& record) {
   if (c.in.eof()) return false;
   const int track = c.format.size() == 4 ? c.format[3] - '0' : 1;
-  readSsa(record, c.alphabet, c.in, track);
-  return true;
+  return afterLeadIn(c, readSsa(record, c.alphabet, c.in, track), "readSsa");
 }
 
 // False at the end of the input, and on a malformed record with the fault in
@@ -69,6 +87,7 @@ bool readGff3Record(ReadContext& c, Sequence& record) {
 
 bool readHowRecord(ReadContext& c, Sequence& record) {
   if (c.in.eof()) return false;
+  if (c.firstRecord && !afterLeadIn(c, skipHowLeadIn(c.in), "readHow")) return false;
   readHow(record, c.alphabet, c.in);
   skipWhite(c.in);  // the blanks and line ends between two records
   return true;
@@ -141,13 +160,13 @@ using A = AssignmentLine;
 using R = RecordStart;
 
 constexpr ReaderEntry kReadTab{readEach<readTab>, F::none, T::dropped, R::line, "", "tab"};
-constexpr ReaderEntry kReadFasta{readEach<readFasta>, F::none, T::kept, R::fastaHeader, ">", "FASTA"};
+constexpr ReaderEntry kReadFasta{readFastaRecord, F::none, T::kept, R::fastaHeader, ">", "FASTA"};
 constexpr ReaderEntry kReadFastq{readFastqRecord, F::none, T::kept, R::fastqHeader, "@", "FASTQ"};
 constexpr ReaderEntry kReadGenbank{readNamed<readGenbank>, F::paint, T::kept, R::genbankLocus, "LOCUS",
                                    "GenBank"};
 constexpr ReaderEntry kReadEmbl{readNamed<readEmbl>, F::paint, T::kept, std::nullopt, "ID   ", "EMBL"};
 constexpr ReaderEntry kReadGff3{readGff3Record, F::paint, T::kept, std::nullopt, "##gff-version", "GFF3"};
-constexpr ReaderEntry kReadPir{readEach<readPir>, F::none, T::kept, std::nullopt, ">", "PIR"};
+constexpr ReaderEntry kReadPir{readPirRecord, F::none, T::kept, std::nullopt, ">", "PIR"};
 constexpr ReaderEntry kReadNbrf{readNbrfRecord, F::none, T::kept, std::nullopt, ">", "NBRF"};
 constexpr ReaderEntry kReadRaw{readEach<readRaw>, F::number, T::dropped, std::nullopt, "", "raw"};
 constexpr ReaderEntry kReadFree{readFreeBlock, F::number, T::kept, std::nullopt, "", "free"};

@@ -32,6 +32,7 @@ struct ReadContext {
   Gff3Input& gff3;         // the annotation a GFF3 input holds while its records stream
   std::string_view format; // the name that selected the reader, as the table spells it
   RecordsRead given = RecordsRead::none;  // whether this operand gave a record before
+  bool firstRecord = false; // no record has been read from the operand yet
 };
 
 /// What a format does with each record after its reader.

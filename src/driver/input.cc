@@ -15,6 +15,7 @@
 #include "driver/format_guess.h"
 #include "driver/shard.h"
 #include "driver/source.h"
+#include "driver/text_check.h"
 #include "driver/formats.h"
 #include "formats/annotated/gff3.h"
 #include "formats/annotated/paint.h"
@@ -177,6 +178,8 @@ bool RecordStream::startNextOperand() {
     ByteRange range = shardRange(fd, *operand.size, *shard_, *recordStartOf(rule));
     operand.in = &operand.source->startRange(range.begin, range.end);
     operand.emptyShard = range.begin == range.end;
+    // Borders between FASTQ records are sound only in four-line records.
+    if (shard_->count > 1) operand.fastq.lines = FastqLines::oneEach;
   }
   if (operand.in == nullptr) operand.in = &operand.source->start();
   if (fromContent_) {
@@ -207,12 +210,28 @@ void RecordStream::finishCurrent() {
   started_ = false;
 }
 
+// Binary data read as a text format would come out as records of garbage.
+// FASTQ is left to its reader, which proves every record (a header that
+// begins with '@', quality characters from '!' to '~') and says on which
+// line one is not sound.
+void RecordStream::refuseBinary(Operand& operand) const {
+  if (std::optional<Found<ReaderEntry>> fastq = findReader("fastq"); fastq && fastq->entry == reader_) return;
+  std::span<const char> w = operand.in->window();
+  if (std::optional<NotText> bad = notText(std::string_view(w.data(), w.size())))
+    fail(2, "%s does not look like %.*s (byte 0x%02X at offset %llu)\n", operand.fastq.source.c_str(),
+         static_cast<int>(readerName_.size()), readerName_.data(), bad->byte,
+         static_cast<unsigned long long>(bad->offset));
+}
+
 bool RecordStream::readFromCurrent(Sequence& record) {
   Operand& operand = *operands_[current_];
   if (operand.emptyShard || operand.ended) return false;
-  if (!operand.firstLine) operand.lookAtStart();
+  if (!operand.firstLine) {
+    operand.lookAtStart();
+    refuseBinary(operand);
+  }
   ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3, readerName_,
-                      operand.gaveRecords ? RecordsRead::some : RecordsRead::none};
+                      operand.gaveRecords ? RecordsRead::some : RecordsRead::none, !operand.gaveRecords};
   while (reader_->read(context, record)) {
     if (reader_->trailingEmpty == TrailingEmpty::dropped && record.length == 0 && operand.in->eof()) return false;
     // The record ran to the end of the input, which a read error or a cut

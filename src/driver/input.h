@@ -89,6 +89,7 @@ class RecordStream {
   // stream's when it has been started, the file's own start otherwise.
   void findFormat(Operand& operand);
   bool readFromCurrent(Sequence& record);
+  void refuseBinary(Operand& operand) const;
   bool startNextOperand();
   void finishCurrent();
 

@@ -47,9 +47,42 @@ std::optional<Line> lineAt(int fd, std::uint64_t size, std::uint64_t offset, std
   return line;
 }
 
-// A '@' line at offset is a FASTQ header when a sequence line, a '+' line
-// and a quality line of the sequence's length follow. A quality line that
-// begins with '@' fails: two lines on comes a header, not a '+' line.
+// Four lines that make one FASTQ record of one sequence line and one quality
+// line: '@' header, sequence, '+' line, quality as long as the sequence.
+bool isFourLineRecord(const std::string (&lines)[4]) {
+  return !lines[0].empty() && lines[0][0] == '@' && !lines[2].empty() && lines[2][0] == '+' &&
+         lines[1].size() == lines[3].size();
+}
+
+// The four lines before the line start at offset, without their line ends;
+// false when there are fewer, or when they are longer than `max` bytes
+// together.
+bool fourLinesBefore(int fd, std::uint64_t offset, std::string (&lines)[4], std::size_t max = 1 << 22) {
+  const std::uint64_t from = offset > max ? offset - max : 0;
+  const std::string block = readAt(fd, from, static_cast<std::size_t>(offset - from));
+  if (block.size() != offset - from || block.empty() || block.back() != '\n') return false;
+  std::size_t end = block.size() - 1;  // the line end of the line before offset
+  for (int k = 3; k >= 0; --k) {
+    const std::size_t lf = end == 0 ? std::string::npos : block.rfind('\n', end - 1);
+    if (lf == std::string::npos && from != 0) return false;  // its start lies before the block
+    const std::size_t begin = lf == std::string::npos ? 0 : lf + 1;
+    if (lf == std::string::npos && k != 0) return false;     // the file holds fewer lines
+    lines[k] = block.substr(begin, end - begin);
+    if (!lines[k].empty() && lines[k].back() == '\r') lines[k].pop_back();
+    if (k != 0) end = lf;
+  }
+  return true;
+}
+
+// A '@' line at offset is taken for a FASTQ header only where the lines
+// prove it: it and the three lines after it make a record of one sequence
+// and one quality line, and so do the four lines before it (or it is the
+// first line of the file). Quality lines may begin with '@' and '+', so in a
+// record of several quality lines any four of them can look like a record;
+// but in a file of four-line records the line two before a quality line is
+// a sequence line, which cannot begin with '+'. A file of longer records is
+// therefore split at no false border, and its reader refuses it (see
+// FastqLines::oneEach).
 bool fastqHeaderAt(int fd, std::uint64_t size, std::uint64_t offset) {
   std::uint64_t at = offset;
   std::string lines[4];
@@ -60,8 +93,10 @@ bool fastqHeaderAt(int fd, std::uint64_t size, std::uint64_t offset) {
     text = std::move(line->text);
     at += line->taken;
   }
-  return !lines[0].empty() && lines[0][0] == '@' && !lines[2].empty() && lines[2][0] == '+' &&
-         lines[1].size() == lines[3].size();
+  if (!isFourLineRecord(lines)) return false;
+  if (offset == 0) return true;
+  std::string before[4];
+  return fourLinesBefore(fd, offset, before) && isFourLineRecord(before);
 }
 
 // Whether the line at offset begins a record; `head` holds the line's first

@@ -49,6 +49,12 @@ TEST(NextRecordStart, Table) {
       {"fastq: CR LF lines", "@r1\r\nAC\r\n+\r\nII\r\n@r2\r\nGG\r\n+\r\nII\r\n", RecordStart::fastqHeader, 1, 16},
       {"fastq: a header without its four lines at the end is none", "@r1\nAC\n+\nII\n@r2\nGG\n",
        RecordStart::fastqHeader, 1, 19},
+      {"fastq: wrapped quality lines that look like a record are no border",
+       "@r1\nACGTACGTACGTACGT\n+\n@III\nIIII\n+III\nIIII\n@r2\nAC\n+\nII\n", RecordStart::fastqHeader, 1, 43},
+      {"fastq: a record after a wrapped one is no border either",
+       "@r1\nACGT\nACGT\n+\nIIIIIIII\n@r2\nAC\n+\nII\n@r3\nGG\n+\nII\n", RecordStart::fastqHeader, 1, 37},
+      {"fastq: the second record of the file", "@r1\nAC\n+\nII\n@r2\nGG\n+\nII\n", RecordStart::fastqHeader, 1, 12},
+      {"fastq: after a record of no positions", "@r1\n\n+\n\n@r2\nGG\n+\nII\n", RecordStart::fastqHeader, 1, 8},
   };
   for (const StartCase& c : cases) {
     TempFile file(c.text);

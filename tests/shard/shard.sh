@@ -2,7 +2,8 @@
 # --shard K/N: the outputs of shards 1/N..N/N, concatenated, are the bytes of
 # the unsharded run, for N = 1, 2, 3, 7 and more shards than records, on
 # FASTA (records of many lines straddle the borders), tab, GenBank and FASTQ
-# (quality lines that begin with '@'); operands that cannot be split fail.
+# (quality lines that begin with '@', records of no positions); a shard
+# refuses wrapped FASTQ; operands that cannot be split fail.
 #   shard.sh SEQCUT SOURCE_DIR
 set -u
 seqcut=$1 src=$2
@@ -26,6 +27,15 @@ cat "$src"/examples/sample.gb "$src"/examples/sample.gb "$src"/examples/sample.g
 for ((i = 1; i <= 30; i++)); do
   printf '@q%d\nACGTACGTAC\n+\n%s\n' $i "$( ((i % 3 == 0)) && echo '@@@@@IIIII' || echo '+IIII@IIII')"
 done > many.fq
+# FASTQ with records of no positions among them, and '+' lines that repeat the title.
+for ((i = 1; i <= 30; i++)); do
+  if ((i % 4 == 0)); then printf '@e%d\n\n+\n\n' $i; else printf '@q%d x\nACGTACGTAC\n+q%d x\n+III@IIIII\n' $i $i; fi
+done > empty.fq
+# Wrapped FASTQ: sequence and quality over several lines, quality lines that
+# begin with '@' and '+'.
+for ((i = 1; i <= 30; i++)); do
+  printf '@w%d\nACGTACGTAC\nACGTACGTAC\n+\n@IIIIIIII\nIIIIIIIII\n+I\n' $i
+done > wrapped.fq
 
 # format | file | options
 cases=(
@@ -35,6 +45,7 @@ cases=(
   "gb|many.gb|-A dna2 -f CDS -j -O fasta"
   "gb|many.gb|-O gb -w"
   "fastq|many.fq|-O fastq -w"
+  "fastq|empty.fq|-O tab -w"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r format file opts <<< "$row"
@@ -53,6 +64,24 @@ for row in "${cases[@]}"; do
     done
     cmp -s whole.out gathered.out || { echo "FAIL: $row: $n shards differ"; diff whole.out gathered.out | head -10; failed=1; }
   done
+done
+
+# Wrapped FASTQ cannot be split: no shard border falls inside a record (no
+# line of it can be proved to start one), so one shard takes the records and
+# says it cannot split them (status 2), and the others read nothing.
+"$seqcut" -I fastq -O tab -w wrapped.fq > whole.out || { echo "FAIL: wrapped.fq: status $?"; failed=1; }
+for n in 2 3 7; do
+  refused=0
+  for ((k = 1; k <= n; k++)); do
+    "$seqcut" -I fastq -O tab -w --shard $k/$n wrapped.fq > part.out 2> err.txt
+    status=$?
+    if [[ $status == 2 ]] && grep -q -- "--shard splits only FASTQ of one sequence line and one quality line" err.txt; then
+      refused=1
+    elif [[ $status != 0 || -s part.out ]]; then
+      echo "FAIL: wrapped.fq: shard $k/$n status $status, output $(wc -c < part.out) bytes: $(head -c 200 err.txt)"; failed=1
+    fi
+  done
+  (( refused )) || { echo "FAIL: wrapped.fq: no shard of $n refused the file"; failed=1; }
 done
 
 # Two shards of two operands: each operand is split.

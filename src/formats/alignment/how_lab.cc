@@ -49,6 +49,21 @@ void writeCountedLines(CharWriter& out, std::uint32_t length, unsigned width, At
 
 }  // namespace
 
+LeadIn skipHowLeadIn(CharReader& in) {
+  LeadIn leadIn;
+  for (;;) {
+    skipWhite(in);
+    const int c = in.peek();
+    if (c == EOF) {
+      leadIn.found = false;
+      return leadIn;
+    }
+    if (isDigit(c)) return leadIn;
+    leadIn.skippedText = true;
+    in.skipUntil(kLineEnd, Stop::consume);
+  }
+}
+
 void readHow(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   record = Sequence{};
   record.alphabet = &alphabet;

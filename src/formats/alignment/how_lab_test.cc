@@ -25,6 +25,30 @@ std::string lab(const Sequence& s, std::uint16_t width = 60) {
   return out.text();
 }
 
+TEST(SkipHowLeadIn, LinesBeforeTheFirstHeader) {
+  const struct {
+    const char* description;
+    std::string_view in;
+    bool found;
+    bool skippedText;
+    int next;  // the byte left unread
+  } cases[] = {
+      {"a header first", "  4 a\nACGT\n", true, false, '4'},
+      {"blank lines first", "\n\r\n 4 a\n", true, false, '4'},
+      {"a FASTA record first", ">s\nACGT\n4 a\n", true, true, '4'},
+      {"no header", ">s\nACGT\n", false, true, EOF},
+      {"nothing", "", false, false, EOF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    CharReader in = CharReader::fromString(c.in);
+    const LeadIn leadIn = skipHowLeadIn(in);
+    EXPECT_EQ(leadIn.found, c.found);
+    EXPECT_EQ(leadIn.skippedText, c.skippedText);
+    EXPECT_EQ(in.peek(), c.next);
+  }
+}
+
 TEST(ReadHow, Records) {
   const Alphabet ascii = alphabetNamed("ascii");
   const struct {

@@ -7,10 +7,10 @@
 #include "core/diag.h"
 #include "core/text.h"
 #include "core/wrap.h"
+#include "formats/plain/fasta.h"
 
 namespace {
 
-constexpr ByteSet kHeaderMark(">");
 constexpr ByteSet kNameEnd(" \t\r\n");
 constexpr ByteSet kLineEnd("\n");
 
@@ -65,13 +65,14 @@ void putCounter(CharWriter& out, std::uint64_t value) {
 
 }  // namespace
 
-void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int track) {
+LeadIn readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int track) {
   record = Sequence{};
   record.alphabet = &alphabet;
   const char trackDigit = static_cast<char>('0' + track);
 
   // Everything before the first '>' is ignored.
-  in.skipUntil(kHeaderMark, Stop::consume);
+  const LeadIn leadIn = skipToHeaderMark(in);
+  if (!leadIn.found) return leadIn;
 
   std::string name;
   in.scanUntil(kNameEnd, Stop::leave, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
@@ -127,12 +128,13 @@ void readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int tra
     warn("readSsa", "Mismatch between assignment and sequence in sequence %s.\n",
          record.name->c_str());
   }
+  return leadIn;
 }
 
 void readSsa(SequenceSet& set, const Alphabet& alphabet, CharReader& in, int track) {
   while (!in.eof()) {
-    set.sequences.emplace_back();
-    readSsa(set.sequences.back(), alphabet, in, track);
+    Sequence record;
+    if (readSsa(record, alphabet, in, track).found) set.sequences.push_back(std::move(record));
   }
 }
 

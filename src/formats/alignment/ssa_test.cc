@@ -29,8 +29,8 @@ TEST(ReadSsa, Records) {
     int track;
     std::vector<ExpectedRecord> records;
   } cases[] = {
-      {"", 1, {{"", "", std::nullopt, ""}}},
-      {"no header at all\nACGT\n", 1, {{"", "", std::nullopt, ""}}},
+      {"", 1, {}},
+      {"no header at all\nACGT\n", 1, {}},
       {"> x\n", 1, {{"", "", std::nullopt, "x"}}},
       {">s c\n# a\n#b\nAC\n", 1, {{"s", "AC", std::nullopt, "cab"}}},
       {">s\n#\ta\n#  b\n", 1, {{"s", "", std::nullopt, "a b"}}},  // one blank after '#' goes

@@ -366,12 +366,25 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
   std::string group;
   std::string lineText;      // the line being read
   std::uint64_t number = 0;
+  // A file that is not GFF3 (FASTA, binary data) shows it before any sound
+  // line: the first kNotGff3Lines of its lines are all bad, or a FASTA
+  // header comes first.
+  constexpr std::uint64_t kNotGff3Lines = 5;
+  std::uint64_t badLines = 0;
+  bool gff3Seen = false;     // a sound feature line or a "##" directive came
 
-  while (in.peek() != EOF && in.peek() != '>') {
+  while (in.peek() != EOF) {
+    if (in.peek() == '>') {
+      if (!gff3Seen)
+        fail(2, "%s is not GFF3 (line %llu starts a FASTA record before any GFF3 line)\n", file.c_str(),
+             static_cast<unsigned long long>(number + 1));
+      break;
+    }
     std::string_view line = nextLine(in, lineText);
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.starts_with("##FASTA")) break;
+    if (line.starts_with("##")) gff3Seen = true;
     if (line == "###") {
       // Every feature before this line is complete: later lines cannot
       // add to it, so it is stored now instead of held to the end.
@@ -385,10 +398,14 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
 
     ParsedLine parsed;
     if (const char* reason = parseLine(line, parsed)) {
+      if (!gff3Seen && ++badLines == kNotGff3Lines)
+        fail(2, "%s is not GFF3 (line %llu: %s, and no line before it was a GFF3 line)\n", file.c_str(),
+             static_cast<unsigned long long>(number), reason);
       warn("readGff3", "%s line %llu: %s; line skipped.\n", file.c_str(),
            static_cast<unsigned long long>(number), reason);
       continue;
     }
+    gff3Seen = true;
 
     // Lines of one seqid come in runs: the last one is kept at hand.
     if (parsed.columns[0] != lastSeqidText || annotation.seqids.empty()) {

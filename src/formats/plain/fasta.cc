@@ -96,11 +96,23 @@ void appendSymbols(std::span<const char> text, const Alphabet& alphabet, Codes& 
   else appendSymbolsOf<Layout::whiteAndDigits>(text, alphabet, codes);
 }
 
-void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
+LeadIn skipToHeaderMark(CharReader& in) {
+  LeadIn leadIn;
+  // The scan hands out nothing when the header comes first, as it does
+  // everywhere but at the start of a file.
+  const int c = in.scanUntil(kHeaderMark, Stop::consume, [&](std::span<const char> s) {
+    for (char b : s) leadIn.skippedText = leadIn.skippedText || !isWhite(static_cast<unsigned char>(b));
+  });
+  leadIn.found = c != EOF;
+  return leadIn;
+}
+
+LeadIn readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   // A record read into the one before keeps the room of its name, comment
   // and codes: reading a million reads allocates nothing per read.
   startRecord(record, alphabet, Carries::comment);
-  if (in.skipUntil(kHeaderMark, Stop::consume) == EOF) return;
+  const LeadIn leadIn = skipToHeaderMark(in);
+  if (!leadIn.found) return leadIn;
 
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they
   // are skipped, so only a header of '>' and blanks has an empty name.
@@ -135,12 +147,13 @@ void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   in.scanUntil(kHeaderMark, Stop::leave,
                [&](std::span<const char> s) { appendSymbolsOf<Layout::white>(s, alphabet, record.codes); });
   record.length = static_cast<std::uint32_t>(record.codes.size());
+  return leadIn;
 }
 
 void readFasta(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
   while (!in.eof()) {
-    set.sequences.emplace_back();
-    readFasta(set.sequences.back(), alphabet, in);
+    Sequence record;
+    if (readFasta(record, alphabet, in).found) set.sequences.push_back(std::move(record));
   }
 }
 

@@ -11,12 +11,23 @@
 #include "core/wrap.h"
 #include "core/sequence.h"
 
+/// What a reader met on its way to the header line of a record.
+struct LeadIn {
+  bool found = true;         // a header line came; false: the input ended first
+  bool skippedText = false;  // text other than white space stood before it and was not read
+};
+
+/// Skips up to and past the next '>' (the mark of a header line in FASTA,
+/// PIR and SSA), telling what was skipped.
+LeadIn skipToHeaderMark(CharReader& in);
+
 /// Reads one record: text up to the first '>' is skipped, the header gives the
 /// name (its first word; blanks and TABs after the '>' are skipped) and the
 /// comment (both always present), and the sequence runs to the
-/// next '>' (left for the next record) or the end. Without any '>' the record
-/// has an empty name, an empty comment and no positions.
-void readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in);
+/// next '>' (left for the next record) or the end. Without any '>' there is
+/// no record (`found` false): the record has an empty name, an empty comment
+/// and no positions. Only the first record of an input can have skipped text.
+LeadIn readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in);
 /// Appends records until the end of the input; every record read stays.
 void readFasta(SequenceSet& set, const Alphabet& alphabet, CharReader& in);
 

@@ -29,8 +29,8 @@ TEST(ReadFasta, HeadersAndSequenceText) {
       {">s2\n", {{"s2", std::nullopt, ""}}},
       {">s2 \n", {{"s2", "", ""}}},  // a blank after the name: an empty comment
       {">s2\t\n", {{"s2", "", ""}}},
-      {"", {{"", "", ""}}},
-      {"no header at all\nACGT\n", {{"", "", ""}}},
+      {"", {}},
+      {"no header at all\nACGT\n", {}},
       {"junk\n>x\nAC\n", {{"x", std::nullopt, "AC"}}},
       {"> word after blanks\nA\n", {{"word", "after blanks", "A"}}},
       {">\t  HBA_HUMAN 141 aa\nGAT\n", {{"HBA_HUMAN", "141 aa", "GAT"}}},
@@ -60,6 +60,33 @@ TEST(ReadFasta, HeadersAndSequenceText) {
     std::vector<ExpectedRecord> records;
     for (const Expected& r : c.records) records.push_back({r.name, r.symbols, std::nullopt, r.comment});
     expectRecords(read(dna2, c.in), records, dna2);
+  }
+}
+
+// What stands before a header: white space is layout, anything else is text
+// that is not read (and told by the driver).
+TEST(ReadFasta, WhatStandsBeforeTheFirstHeader) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const struct {
+    const char* description;
+    std::string_view in;
+    bool found;
+    bool skippedText;
+  } cases[] = {
+      {"a header first", ">a\nAC\n", true, false},
+      {"blank lines first", "\n \t\r\n>a\nAC\n", true, false},
+      {"letters first", "ACGT\n>a\nAC\n", true, true},
+      {"letters only", "ACGT\n", false, true},
+      {"blank lines only", "\n\n", false, false},
+      {"nothing", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    CharReader in = CharReader::fromString(c.in);
+    Sequence record;
+    const LeadIn leadIn = readFasta(record, ascii, in);
+    EXPECT_EQ(leadIn.found, c.found);
+    EXPECT_EQ(leadIn.skippedText, c.skippedText);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/text.h"
@@ -37,10 +38,6 @@ bool readCountedLine(CharReader& in, FastqContext& context, std::string& line) {
   return any;
 }
 
-void skipCountedLine(CharReader& in, FastqContext& context) {
-  scanLine(in, context, [](std::span<const char>) {});
-}
-
 bool fault(FastqContext& context, std::uint64_t line, const std::string& what) {
   context.error = context.source + " line " + std::to_string(line) + ": " + what;
   return false;
@@ -68,6 +65,53 @@ void splitHeader(std::string_view header, Sequence& record) {
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
+// Checks of a line's bytes, apart from the scanning loop: 16 bytes at a time
+// through the compiler's vector types (the width of the baseline SSE2
+// registers), and a search for the place only when a fault was seen.
+typedef unsigned char Block __attribute__((vector_size(16)));
+
+// A blank or TAB would be taken for a position, so a sequence line may not
+// hold one.
+struct BlankOrTab {
+  static Block in(Block b) { return (Block)((b == ' ') | (b == '\t')); }
+  static bool is(unsigned char c) { return c == ' ' || c == '\t'; }
+};
+// Quality characters are the printable ones, '!' (Phred 0) to '~'.
+struct NotQuality {
+  static Block in(Block b) { return (Block)((Block)(b - '!') > '~' - '!'); }
+  static bool is(unsigned char c) { return static_cast<unsigned char>(c - '!') > '~' - '!'; }
+};
+
+// Index of the first byte of text[0, n) that Test finds, or n. Lines are
+// short and almost always sound: one pass over the whole line, the last
+// block overlapping the one before, and the place searched for only after.
+template <class Test>
+std::size_t firstBad(const char* text, std::size_t n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  if (n >= sizeof(Block)) {
+    Block seen{};
+    for (std::size_t i = 0; i + sizeof(Block) <= n; i += sizeof(Block)) {
+      Block b;
+      std::memcpy(&b, p + i, sizeof b);
+      seen |= Test::in(b);
+    }
+    Block tail;
+    std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
+    seen |= Test::in(tail);
+    std::uint64_t words[2];
+    std::memcpy(words, &seen, sizeof words);
+    if ((words[0] | words[1]) == 0) return n;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (Test::is(p[i])) return i;
+  return n;
+}
+
+std::string byteText(unsigned char c) {
+  static const char* const kHex = "0123456789ABCDEF";
+  return std::string("byte 0x") + kHex[c >> 4] + kHex[c & 15];
+}
+
 }  // namespace
 
 bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, FastqContext& context) {
@@ -85,19 +129,35 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
 
   // Sequence lines up to the '+' line.
   Codes& codes = record.codes;
-  for (;;) {
+  const bool oneLineEach = context.lines == FastqLines::oneEach;
+  static const std::string kOneLineEach =
+      "; --shard splits only FASTQ of one sequence line and one quality line per record";
+  for (std::uint64_t sequenceLines = 0;; ++sequenceLines) {
     int c = in.peek();
     if (c == EOF) return fault(context, context.line, "the input ends inside record " + quoted(name));
     if (c == '+') {
-      skipCountedLine(in, context);
+      in.get();
+      std::string& plus = context.plus;  // what follows the '+'
+      readCountedLine(in, context, plus);
+      // A '+' line may repeat the title, or the name alone; another title
+      // shows records out of step.
+      if (!plus.empty() && plus.compare(0, std::string::npos, header, 1) != 0 && plus != name)
+        return fault(context, context.line,
+                     "the '+' line of " + quoted(name) + " repeats another title, " + quoted(plus));
       break;
     }
     if (c == '@')
       return fault(context, context.line + 1, "record " + quoted(name) + " has no '+' line");
+    if (oneLineEach && sequenceLines == 1)
+      return fault(context, context.line + 1,
+                   "record " + quoted(name) + " has a second sequence line" + kOneLineEach);
     // Every CR before the line end is layout, not a position: a written
     // record must read back as itself, and no line the writer makes can end
     // in a CR that is data.
     std::size_t trailingCrs = 0;
+    std::size_t column = 0;
+    std::optional<std::size_t> blankAt;  // 0-based column of the first blank or TAB
+    char blank = ' ';
     scanLine(in, context, [&](std::span<const char> s) {
       const char* data = s.data();
       const std::size_t n = s.size();
@@ -107,8 +167,18 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
       std::size_t run = 0;
       while (run < n && data[n - 1 - run] == '\r') ++run;
       trailingCrs = run == n ? trailingCrs + n : run;
+      if (!blankAt)
+        if (std::size_t k = firstBad<BlankOrTab>(data, n); k < n) {
+          blankAt = column + k;
+          blank = data[k];
+        }
+      column += n;
     });
     codes.resizeUninitialized(codes.size() - trailingCrs);
+    if (blankAt)
+      return fault(context, context.line,
+                   "sequence of " + quoted(name) + " holds " + (blank == ' ' ? "a blank" : "a TAB") +
+                       " at column " + std::to_string(*blankAt + 1));
   }
   const std::size_t length = codes.size();
   record.length = static_cast<std::uint32_t>(length);
@@ -127,6 +197,9 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
       return fault(context, lastLine,
                    "quality of " + quoted(name) + " has " + std::to_string(had) +
                        " characters, sequence has " + std::to_string(length));
+    if (oneLineEach && !firstLine)
+      return fault(context, context.line + 1,
+                   "record " + quoted(name) + " has a second quality line" + kOneLineEach);
     scanLine(in, context, [&](std::span<const char> s) { quality.append(s.data(), s.size()); });
     while (quality.size() > had && quality.back() == '\r') quality.pop_back();
     if (quality.size() > length) {
@@ -136,6 +209,12 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
                    "quality of " + quoted(name) + " has " + std::to_string(count) +
                        " characters, sequence has " + std::to_string(length));
     }
+    if (std::size_t k = firstBad<NotQuality>(quality.data() + had, quality.size() - had);
+        had + k < quality.size())
+      return fault(context, context.line,
+                   "quality of " + quoted(name) + " holds " +
+                       byteText(static_cast<unsigned char>(quality[had + k])) + " at column " +
+                       std::to_string(k + 1) + ", outside '!' to '~'");
     if (quality.size() > had) lastLine = context.line;
     firstLine = false;
   }

@@ -8,6 +8,11 @@
 #include "core/char_writer.h"
 #include "core/sequence.h"
 
+/// How many lines a record may take: any number of sequence and quality
+/// lines, or at most one of each (a file split by --shard, whose borders are
+/// sound only in that layout).
+enum class FastqLines { any, oneEach };
+
 /// What the FASTQ reader keeps between records of one input: the name the
 /// input is shown by, the lines read so far, and the first fault found.
 struct FastqContext {
@@ -15,6 +20,8 @@ struct FastqContext {
   std::uint64_t line = 0;    // lines consumed so far
   std::string error;         // "SOURCE line N: ..." once a record was malformed
   std::string header;        // scratch for the header line, kept for its capacity
+  std::string plus;          // scratch for the '+' line
+  FastqLines lines = FastqLines::any;
 };
 
 /// Reads the next record: a header line beginning with '@' (the first word is
@@ -27,9 +34,12 @@ struct FastqContext {
 /// '@'; a sequence line may not (it shows that a '+' line is missing).
 /// Returns false at the end of the input, and false with `context.error` set
 /// when a record is malformed (no '@' where a header must start, no '+' line,
-/// quality shorter or longer than the sequence, the input ending inside a
-/// record); the record then holds whatever was read of it. What the record
-/// held is dropped; the capacity of its texts is kept for the next record.
+/// a '+' line that repeats a title other than the header's (or its name), a blank or TAB
+/// in a sequence line, a quality character outside '!' to '~', quality
+/// shorter or longer than the sequence, the input ending inside a record, or
+/// under FastqLines::oneEach a second sequence or quality line); the record
+/// then holds whatever was read of it. What the record held is dropped; the
+/// capacity of its texts is kept for the next record.
 bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, FastqContext& context);
 /// Appends records until the end of the input or the first malformed record
 /// (which is not appended). Returns false with `context.error` set on a fault.

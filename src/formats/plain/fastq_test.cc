@@ -22,11 +22,12 @@ struct Outcome {
   std::string error;
 };
 
-Outcome read(const Alphabet& alphabet, std::string_view text) {
+Outcome read(const Alphabet& alphabet, std::string_view text, FastqLines lines = FastqLines::any) {
   Outcome outcome;
   CharReader in = CharReader::fromString(text);
   FastqContext context;
   context.source = "r.fq";
+  context.lines = lines;
   readFastq(outcome.set, alphabet, in, context);
   outcome.error = context.error;
   return outcome;
@@ -71,6 +72,10 @@ TEST(ReadFastq, WellFormedRecords) {
       {"comment keeps TABs and trailing blanks", "@r\tx\ty \nA\n+\nI\n", {{"r", "x\ty ", "A", "I"}}},
       {"empty name", "@ c\nA\n+\nI\n", {{"", "c", "A", "I"}}},
       {"lower case through the alphabet", "@r\nacgn\n+\nIIII\n", {{"r", std::nullopt, "ACGN", "IIII"}}},
+      {"the '+' line repeats the title", "@r c\nAC\n+r c\nII\n", {{"r", "c", "AC", "II"}}},
+      {"the '+' line repeats the name alone", "@r c\nAC\n+r\nII\n", {{"r", "c", "AC", "II"}}},
+      {"the '+' line repeats the title, CR LF", "@r\r\nAC\r\n+r\r\nII\r\n", {{"r", std::nullopt, "AC", "II"}}},
+      {"quality from '!' to '~'", "@r\nACGT\n+\n!~+@\n", {{"r", std::nullopt, "ACGT", "!~+@"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -113,12 +118,57 @@ TEST(ReadFastq, MalformedRecordsEndTheInputWithOneMessage) {
        "r.fq line 5: a record must begin with a header line starting with '@'"},
       {"CR LF counts one line", "@a\r\nA\r\n+\r\nI\r\n@r1\r\nAC\r\n+\r\nIII\r\n", 1,
        "r.fq line 8: quality of 'r1' has 3 characters, sequence has 2"},
+      {"the '+' line names another record", "@a\nA\n+\nI\n@r1\nAC\n+r2\nII\n", 1,
+       "r.fq line 7: the '+' line of 'r1' repeats another title, 'r2'"},
+      {"the '+' line repeats the name and another comment", "@r1 c\nAC\n+r1 d\nII\n", 0,
+       "r.fq line 3: the '+' line of 'r1' repeats another title, 'r1 d'"},
+      {"a blank inside the sequence", "@r1\nAC GT\n+\nIIII\n", 0,
+       "r.fq line 2: sequence of 'r1' holds a blank at column 3"},
+      {"a TAB at the end of a later sequence line", "@r1\nAC\nGT\t\n+\nIIII\n", 0,
+       "r.fq line 3: sequence of 'r1' holds a TAB at column 3"},
+      {"a blank in the quality", "@r1\nACGT\n+\nII I\n", 0,
+       "r.fq line 4: quality of 'r1' holds byte 0x20 at column 3, outside '!' to '~'"},
+      {"a TAB in the quality", "@r1\nACGT\n+\nIII\t\n", 0,
+       "r.fq line 4: quality of 'r1' holds byte 0x09 at column 4, outside '!' to '~'"},
+      {"NUL in a second quality line", std::string("@r1\nACGT\n+\nII\nI\0\n", 17), 0,
+       "r.fq line 5: quality of 'r1' holds byte 0x00 at column 2, outside '!' to '~'"},
+      {"DEL in the quality", "@r1\nA\n+\n\x7f\n", 0,
+       "r.fq line 4: quality of 'r1' holds byte 0x7F at column 1, outside '!' to '~'"},
+      {"a byte above '~' in the quality", "@r1\nA\n+\n\xe9\n", 0,
+       "r.fq line 4: quality of 'r1' holds byte 0xE9 at column 1, outside '!' to '~'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
     Outcome outcome = read(ascii, c.in);
     EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(outcome.set.sequences.size(), c.recordsBefore);
+  }
+}
+
+// A file split by --shard must hold one sequence line and one quality line
+// per record: only there does a shard border fall where a record starts.
+TEST(ReadFastq, OneLineEachRefusesWrappedRecords) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const struct {
+    const char* description;
+    std::string in;
+    std::size_t records;
+    std::string error;
+  } cases[] = {
+      {"one line each", "@a\nAC\n+\nII\n@b\nG\n+b\nI\n", 2, ""},
+      {"empty records", "@e\n\n+\n\n@f\n+\n@g\nA\n+\nI\n", 3, ""},
+      {"a second sequence line", "@a\nA\n+\nI\n@r1\nAC\nGT\n+\nIIII\n", 1,
+       "r.fq line 7: record 'r1' has a second sequence line; --shard splits only FASTQ of one "
+       "sequence line and one quality line per record"},
+      {"a second quality line", "@r1\nACGT\n+\n@I\n+I\n", 0,
+       "r.fq line 5: record 'r1' has a second quality line; --shard splits only FASTQ of one "
+       "sequence line and one quality line per record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    Outcome outcome = read(ascii, c.in, FastqLines::oneEach);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.set.sequences.size(), c.records);
   }
 }
 

@@ -13,13 +13,14 @@ constexpr ByteSet kSequenceEnd("*");
 
 }  // namespace
 
-void readPir(Sequence& record, const Alphabet& alphabet, CharReader& in) {
+LeadIn readPir(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   startRecord(record, alphabet, Carries::comment);
   auto appendTo = [](std::string& text) {
     return [&text](std::span<const char> s) { text.append(s.data(), s.size()); };
   };
 
-  in.skipUntil(kHeaderMark, Stop::consume);  // text before the header is dropped
+  const LeadIn leadIn = skipToHeaderMark(in);  // text before the header is dropped
+  if (!leadIn.found) return leadIn;
   in.scanUntil(kLineEnd, Stop::consume, appendTo(*record.name));
   // The sequence text runs to the first '*', consumed; blanks, TABs and line
   // ends are not positions, a '>' is.
@@ -28,12 +29,13 @@ void readPir(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   record.length = static_cast<std::uint32_t>(record.codes.size());
   in.get();  // the character after the '*', normally its line end
   in.scanUntil(kHeaderMark, Stop::leave, appendTo(*record.comment));
+  return leadIn;
 }
 
 void readPir(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
   while (!in.eof()) {
-    set.sequences.emplace_back();
-    readPir(set.sequences.back(), alphabet, in);
+    Sequence record;
+    if (readPir(record, alphabet, in).found) set.sequences.push_back(std::move(record));
   }
 }
 

@@ -6,11 +6,13 @@
 #include "core/char_reader.h"
 #include "core/char_writer.h"
 #include "core/sequence.h"
+#include "formats/plain/fasta.h"
 
 /// Reads one record: the name is the whole header line after '>', the
 /// sequence runs to the first '*', and after the one character that follows
 /// the '*' the comment runs to the next '>' (left for the next record).
-void readPir(Sequence& record, const Alphabet& alphabet, CharReader& in);
+/// Text before the first '>' is skipped; without a '>' there is no record.
+LeadIn readPir(Sequence& record, const Alphabet& alphabet, CharReader& in);
 /// Appends records until the end of the input; every record read stays.
 void readPir(SequenceSet& set, const Alphabet& alphabet, CharReader& in);
 

@@ -30,8 +30,8 @@ TEST(ReadPir, RecordsSequencesAndComments) {
       {">P1;X\r\nAC*\r\n", {{"P1;X\r", "AC", "\n"}}},  // the CR stays in the name
       // A conventional title line is sequence text: its letters are positions.
       {">P1;X\ncrab  protein\nAC*\n", {{"P1;X", "CRA-PR-TEINAC", ""}}},
-      {"", {{"", "", ""}}},
-      {"no record here\n", {{"", "", ""}}},
+      {"", {}},
+      {"no record here\n", {}},
       {"lead\n>x\nA*", {{"x", "A", ""}}},
       {">x\nA*Bnote", {{"x", "A", "note"}}},  // one character after '*' is dropped
       {">x\nA>C*\n", {{"x", "A-C", ""}}},      // a '>' before the '*' is a position
