@@ -30,6 +30,7 @@ enum LongOnly : int {
   kProgress,
   kNoProgress,
   kShard,
+  kIndex,
 };
 
 const struct option kLongOptions[] = {
@@ -50,6 +51,7 @@ const struct option kLongOptions[] = {
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"shard", required_argument, nullptr, kShard},
+    {"index", no_argument, nullptr, kIndex},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -135,6 +137,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
           return std::nullopt;
         }
         break;
+      case kIndex: options.index = true; break;
       default: return std::nullopt;
     }
   }
@@ -186,6 +189,8 @@ const char* usageText() {
       "  --progress, --no-progress  a progress line on the terminal (default: when\n"
       "                             standard error is a terminal)\n"
       "  --shard K/N      only the records that begin in the K-th of N parts of each file\n"
+      "  --index          write FILE.fai (and FILE.gzi for BGZF) for each FASTA or FASTQ\n"
+      "                   FILE, as samtools faidx does, and cut nothing\n"
       "\n"
       "Formats and alphabet (names in any case):\n")
       + formatHelp(Direction::input, "  -I FORMAT input:  ", Options{}.inputFormat, 79)

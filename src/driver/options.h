@@ -49,6 +49,7 @@ struct Options {
   // Running.
   std::optional<bool> progress;               // --progress / --no-progress; none: when stderr is a terminal
   std::optional<Shard> shard;                 // --shard K/N
+  bool index = false;                         // --index: write FILE.fai (and .gzi) instead of cutting
 
   std::vector<std::string> operands;
 };
