@@ -38,11 +38,13 @@ bool readAt(int fd, unsigned char* out, std::size_t n, std::uint64_t offset, std
   return true;
 }
 
-}  // namespace
-
-std::optional<std::string> buildGzi(int fd, std::string* error) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> starts;
-  std::uint64_t compressed = 0, uncompressed = 0;
+// Walks the blocks from compressed offset `compressed` (where uncompressed
+// offset `uncompressed` starts) to the end of the file; each block holding
+// data is handed to onBlock(compressed, uncompressed). Returns the
+// uncompressed size of the file, or none with *error set.
+template <class OnBlock>
+std::optional<std::uint64_t> walkBlocks(int fd, std::uint64_t compressed, std::uint64_t uncompressed,
+                                        std::string* error, OnBlock onBlock) {
   unsigned char header[18];
   for (;;) {
     ssize_t r;
@@ -72,10 +74,19 @@ std::optional<std::string> buildGzi(int fd, std::string* error) {
     unsigned char trailer[4];
     if (!readAt(fd, trailer, sizeof trailer, compressed + size - 4, error)) return std::nullopt;
     const std::uint64_t plain = littleEndian(trailer, 4);
-    if (plain > 0) starts.emplace_back(compressed, uncompressed);
+    if (plain > 0) onBlock(compressed, uncompressed);
     uncompressed += plain;
     compressed += size;
   }
+  return uncompressed;
+}
+
+}  // namespace
+
+std::optional<std::string> buildGzi(int fd, std::string* error) {
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> starts;
+  auto walked = walkBlocks(fd, 0, 0, error, [&](std::uint64_t c, std::uint64_t u) { starts.emplace_back(c, u); });
+  if (!walked) return std::nullopt;
   std::string out;
   const std::size_t entries = starts.empty() ? 0 : starts.size() - 1;
   appendLittleEndian(out, entries);
@@ -84,4 +95,18 @@ std::optional<std::string> buildGzi(int fd, std::string* error) {
     appendLittleEndian(out, starts[i].second);
   }
   return out;
+}
+
+std::optional<std::uint64_t> plainSizeOf(int fd, std::string_view gzi) {
+  if (gzi.size() < 8) return std::nullopt;
+  const auto* p = reinterpret_cast<const unsigned char*>(gzi.data());
+  const std::uint64_t entries = littleEndian(p, 8);
+  if (entries > (gzi.size() - 8) / 16 || gzi.size() != 8 + entries * 16) return std::nullopt;
+  std::uint64_t compressed = 0, uncompressed = 0;
+  if (entries > 0) {
+    compressed = littleEndian(p + 8 + (entries - 1) * 16, 8);
+    uncompressed = littleEndian(p + 16 + (entries - 1) * 16, 8);
+  }
+  std::string error;
+  return walkBlocks(fd, compressed, uncompressed, &error, [](std::uint64_t, std::uint64_t) {});
 }
