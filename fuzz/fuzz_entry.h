@@ -45,3 +45,11 @@ int fuzzFastq(const std::uint8_t* data, std::size_t size);
 /// annotation and as a GFF3 file with sequences, attaches, paints, cuts and
 /// joins features, writes GFF3 and reads that back.
 int fuzzGff3(const std::uint8_t* data, std::size_t size);
+
+/// Builds the .fai of the input fed in pieces (the first byte picks their
+/// size) and checks that it reads back as written and that the pieces do not
+/// change it; then writes the input as a file with the bytes after the first
+/// NUL as its .fai (a forged index) and reads every record the index and
+/// its checks accept: the letters read through the index must be the ones
+/// the FASTA or FASTQ reader reads from the same record's bytes.
+int fuzzFai(const std::uint8_t* data, std::size_t size);

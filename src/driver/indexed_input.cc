@@ -34,6 +34,19 @@ std::optional<std::string> slurp(const std::string& path, struct stat* st) {
   return text;
 }
 
+// True when the n bytes at p are letters as both samtools and the reader
+// count them: printable, not blank, and in FASTA no '>' (which starts a
+// record wherever the reader meets it).
+bool allLetters(const char* p, std::uint64_t n, FaiKind kind) {
+  unsigned bad = 0;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(p[k]);
+    bad |= static_cast<unsigned char>(c - 0x21u) >= 0x5eu;
+    bad |= kind == FaiKind::fasta && c == '>';
+  }
+  return bad == 0;
+}
+
 bool olderThan(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_sec < b.st_mtim.tv_sec ||
          (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec < b.st_mtim.tv_nsec);
@@ -196,6 +209,23 @@ bool IndexedInput::matches(std::size_t entry) {
     return read(at - 1, 1, last) && last[0] == '\n';
   };
   ok = ok && endsLine(sequenceEnd(e));
+  // The first and the last line of the sequence hold letters only, each
+  // followed by the line end the index gives (an LF, or CR LF): the index
+  // counts letters as samtools does, and a byte it does not count as one
+  // (above 0x7E, say) would shift every position after it.
+  auto lineFits = [&](std::uint64_t lineNumber) {
+    const std::uint64_t first = lineNumber * e.lineBases;
+    const std::uint64_t letters = std::min<std::uint64_t>(e.lineBases, e.length - first);
+    const std::uint64_t start = e.offset + lineNumber * e.lineWidth;
+    const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
+    std::string got;
+    if (!read(start, std::min(letters + lineEnd, size_ - std::min(start, size_)), got) || got.size() < letters)
+      return false;
+    if (!allLetters(got.data(), letters, index_.kind)) return false;
+    if (got.size() == letters) return start + letters == size_;  // the file ends without a line end
+    return got.size() == letters + lineEnd && got.back() == '\n' && (lineEnd == 1 || got[letters] == '\r');
+  };
+  if (ok && e.length > 0) ok = lineFits(0) && lineFits((e.length - 1) / e.lineBases);
   if (ok && index_.kind == FaiKind::fastq) {
     std::string plus;
     ok = sequenceEnd(e) < e.qualOffset && read(sequenceEnd(e), 1, plus) && plus[0] == '+' && endsLine(recordEnd(entry));
@@ -226,10 +256,7 @@ bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t 
   while (p < to) {
     const std::uint64_t lineRest = std::min(B - p % B, to - p);
     const char* s = bytes.data() + i;
-    unsigned bad = 0;
-    for (std::uint64_t k = 0; k < lineRest; ++k)
-      bad |= static_cast<unsigned char>(static_cast<unsigned char>(s[k]) - 0x21u) >= 0x5eu;
-    if (bad != 0) return false;
+    if (!allLetters(s, lineRest, index_.kind)) return false;
     out.append(s, lineRest);
     i += lineRest;
     p += lineRest;

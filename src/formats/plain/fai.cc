@@ -260,7 +260,7 @@ std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos || tab == 0) return std::nullopt;
+    if (tab == std::string_view::npos) return std::nullopt;
     FaiEntry entry;
     entry.name.assign(line.substr(0, tab));
     line.remove_prefix(tab);

@@ -85,12 +85,14 @@ TEST(ParseFai, ReadsWhatFormatFaiWritesAndRefusesDamage) {
   auto q = parseFai(fastq, FaiKind::fastq);
   ASSERT_TRUE(q.has_value());
   EXPECT_EQ(formatFai(*q), fastq);
-  for (std::string_view bad : {"a\t6\t3\t4\n", "a\t6\t3\t4\t5\t1\n", "a\t6\tx\t4\t5\n", "\t6\t3\t4\t5\n",
+  for (std::string_view bad : {"a\t6\t3\t4\n", "a\t6\t3\t4\t5\t1\n", "a\t6\tx\t4\t5\n",
                                "a\t6\t3\t4\t5\na\t1\t2\t3\t4\n", "a\t6\t3\t4\t99999999999\n"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parseFai(bad, FaiKind::fasta).has_value());
   }
   EXPECT_FALSE(parseFai(fasta, FaiKind::fastq).has_value());
+  // samtools indexes a header of '>' alone under the empty name.
+  EXPECT_TRUE(parseFai("\t6\t3\t4\t5\n", FaiKind::fasta).has_value());
 }
 
 }  // namespace
