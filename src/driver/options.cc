@@ -31,6 +31,13 @@ enum LongOnly : int {
   kNoProgress,
   kShard,
   kIndex,
+  kRegions,
+  kBed,
+  kNames,
+  kName,
+  kInvert,
+  kMinLength,
+  kMaxLength,
 };
 
 const struct option kLongOptions[] = {
@@ -52,6 +59,14 @@ const struct option kLongOptions[] = {
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"shard", required_argument, nullptr, kShard},
     {"index", no_argument, nullptr, kIndex},
+    {"region", required_argument, nullptr, 'r'},
+    {"regions", required_argument, nullptr, kRegions},
+    {"bed", required_argument, nullptr, kBed},
+    {"names", required_argument, nullptr, kNames},
+    {"name", required_argument, nullptr, kName},
+    {"invert", no_argument, nullptr, kInvert},
+    {"min-length", required_argument, nullptr, kMinLength},
+    {"max-length", required_argument, nullptr, kMaxLength},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -83,7 +98,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
   optind = 0;  // a full re-initialisation of GNU getopt, so repeated calls start afresh
   int c;
-  while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:wh", kLongOptions, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:whr:", kLongOptions, nullptr)) != -1) {
     switch (c) {
       case 'A': options.alphabetName = optarg; break;
       case 'I': options.inputFormat = optarg; break;
@@ -138,6 +153,23 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         }
         break;
       case kIndex: options.index = true; break;
+      case 'r': options.regions.emplace_back(optarg); break;
+      case kRegions: options.regionFiles.emplace_back(optarg); break;
+      case kBed: options.bedFiles.emplace_back(optarg); break;
+      case kNames: options.namesFile = optarg; break;
+      case kName: options.namePattern = optarg; break;
+      case kInvert: options.invert = true; break;
+      case kMinLength:
+      case kMaxLength: {
+        auto number = wholeNumber(optarg);
+        if (!number) {
+          reportError("--%s takes a whole number, not '%s'\n", c == kMinLength ? "min-length" : "max-length",
+                      optarg);
+          return std::nullopt;
+        }
+        (c == kMinLength ? options.minLength : options.maxLength) = *number;
+        break;
+      }
       default: return std::nullopt;
     }
   }
@@ -161,11 +193,16 @@ const char* usageText() {
       "  -a REGEX  every match in the assignment line\n"
       "  -f REGEX  every feature whose key matches (annotated input)\n"
       "  -t        the stored /translation of every CDS feature\n"
+      "  -r REGION every region, after all other pieces: NAME, NAME:FROM-TO or\n"
+      "            NAME:FROM- (from 1, both ends included); repeatable, --region\n"
+      "  --regions FILE  one REGION a line\n"
+      "  --bed FILE      BED3 to BED12 regions (name, strand, blocks); repeatable\n"
       "\n"
       "How:\n"
-      "  -b N      N positions before each piece of -s, -a and -f (default 0)\n"
+      "  -b N      N positions before each piece of -s, -a, -f and -r (default 0)\n"
       "  -e N      N positions after each piece (default 0)\n"
-      "  -j        join the segments of each -f feature (splice out introns)\n"
+      "  -j        join the segments of each -f feature (splice out introns) and\n"
+      "            the blocks of each BED12 region\n"
       "  -D        remove gaps (code 0 of the alphabet) before cutting\n"
       "  -C        reverse-complement the pieces\n"
       "  -B        write the pieces, then their reverse complements\n"
@@ -184,6 +221,13 @@ const char* usageText() {
       "  --check-translations  compare stored /translation values with the bases\n"
       "  --qualifier REGEX     with -f and -t: only features whose qualifiers match\n"
       "  --label QUALIFIER     name pieces of -f and -t by a qualifier's value\n"
+      "\n"
+      "Which records (before any cutting; the name is the one -w writes):\n"
+      "  --names FILE      only records whose name is the first word of a line\n"
+      "  --name REGEX      only records whose name matches\n"
+      "  --invert          the records --names and --name leave out instead\n"
+      "  --min-length N    only records of at least N positions\n"
+      "  --max-length N    only records of at most N positions\n"
       "\n"
       "Running:\n"
       "  --progress, --no-progress  a progress line on the terminal (default: when\n"

@@ -46,6 +46,16 @@ struct Options {
   std::optional<std::string> qualifierPattern;  // --qualifier REGEX
   std::optional<std::string> label;           // --label QUALIFIER
 
+  // Regions, and which records are cut at all.
+  std::vector<std::string> regions;           // -r, --region REGION, repeatable
+  std::vector<std::string> regionFiles;       // --regions FILE, repeatable
+  std::vector<std::string> bedFiles;          // --bed FILE, repeatable
+  std::optional<std::string> namesFile;       // --names FILE
+  std::optional<std::string> namePattern;     // --name REGEX
+  bool invert = false;                        // --invert
+  std::optional<std::uint32_t> minLength;     // --min-length N
+  std::optional<std::uint32_t> maxLength;     // --max-length N
+
   // Running.
   std::optional<bool> progress;               // --progress / --no-progress; none: when stderr is a terminal
   std::optional<Shard> shard;                 // --shard K/N

@@ -13,6 +13,7 @@
 #include "driver/input.h"
 #include "driver/output.h"
 #include "driver/progress.h"
+#include "driver/region_list.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/feature_select.h"
 #include "ops/assignment_search.h"
@@ -23,6 +24,8 @@
 #include "ops/genetic_code.h"
 #include "ops/pattern_search.h"
 #include "ops/piece_label.h"
+#include "ops/record_filter.h"
+#include "ops/regions.h"
 #include "ops/reverse_complement.h"
 #include "ops/translate.h"
 #include "ops/translation.h"
@@ -44,7 +47,7 @@ std::unique_ptr<Regex> compileOption(const std::optional<std::string>& pattern, 
 }
 
 // The kinds of pieces, in the order they appear in the output.
-enum Group : int { kWhole, kSearch, kAssignment, kFeatures, kTranslations, kGroups };
+enum Group : int { kWhole, kSearch, kAssignment, kFeatures, kTranslations, kRegions, kGroups };
 
 struct Run {
   const Options& options;
@@ -57,6 +60,10 @@ struct Run {
   LabelCounts labels{};
   PatternSearch patternSearch{};
   SearchRules assignmentRules{};
+  RecordFilter filter{};
+  std::unique_ptr<Regex> namePattern{};
+  RegionList regions{};
+  RegionCut regionCut{};
 
   std::array<bool, kGroups> present{};
   int first = kGroups;                     // the first group present: its pieces stream
@@ -111,6 +118,7 @@ struct Run {
   // Runs the stages over a batch of records: one record when streaming, the
   // whole input otherwise.
   void cut(SequenceSet& batch) {
+    if (!select(batch)) return;
     if (options.removeGaps) removeGaps(batch, 0);
     if (options.checkTranslations)
       for (const Sequence& record : batch.sequences) checkTranslations(record, translation, checked);
@@ -139,6 +147,19 @@ struct Run {
       extractTranslations(cutPieces, translationAlphabet, batch);
       finishGroup(kTranslations, batch, cutPieces);
     }
+    if (present[kRegions]) {
+      for (const Sequence& record : batch.sequences) cutRegions(regionCut, record);
+      finishGroup(kRegions, batch, cutPieces);
+    }
+  }
+
+  // The records that --names, --name and the length bounds leave out are not
+  // cut at all. A streamed record stays in the batch, which the next record
+  // is read into.
+  bool select(SequenceSet& batch) {
+    if (!filter.active()) return true;
+    if (keepsRecords) return selected(filter, batch.sequences.front());
+    return selectRecords(filter, batch);
   }
 
   void finishGroup(int group, SequenceSet& batch, SequenceSet& pieces) {
@@ -172,7 +193,10 @@ struct Run {
   }
 
   // After the last record: the later groups' pieces, then the second pass.
-  void finish() {
+  // Returns false when there were regions and none found its record.
+  bool finish() {
+    bool regionsFound = true;
+    if (present[kRegions]) regionsFound = finishRegionCut(regionCut) || regions.regions.empty();
     for (int group = first + 1; group < kGroups; ++group)
       for (Sequence& piece : held[group].sequences) deliver(piece, group);
     if (options.both) {
@@ -184,6 +208,8 @@ struct Run {
     }
     writer.finish();
     if (options.checkTranslations) reportTranslationTally(checked);
+    reportNamesNotFound(filter);
+    return regionsFound;
   }
 };
 
@@ -242,8 +268,14 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   }
   run.translation.table = options.table;
   run.cds = std::make_unique<Regex>("CDS", Regex::Answer::yesOrNo);
+  run.namePattern = compileOption(options.namePattern, Regex::Answer::yesOrNo);
+  if (options.namePattern && !run.namePattern) return 1;
+  std::optional<RegionList> regions = regionList(options);
+  if (!regions) return 1;
+  run.regions = std::move(*regions);
+  const bool cutsRegions = !options.regions.empty() || !options.regionFiles.empty() || !options.bedFiles.empty();
   run.present = {options.whole, run.search != nullptr, run.assignmentSearch != nullptr,
-                 run.featureKeys != nullptr, options.translations};
+                 run.featureKeys != nullptr, options.translations, cutsRegions};
   for (int group = 0; group < kGroups; ++group) {
     if (!run.present[group]) continue;
     if (run.first == kGroups) run.first = group;
@@ -253,6 +285,16 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   // conversion that lacks -w. Checking stored translations is a run of its own.
   if (run.first == kGroups && !options.checkTranslations)
     warn("seqcut", "No extraction option given: -w takes whole records; -s, -a, -f and -t cut pieces out.\n");
+
+  run.regionCut.list = &run.regions;
+  run.regionCut.rules = RegionRules{options.before, options.after, options.join};
+  run.regionCut.handOn = [&run](SequenceSet& pieces) { run.emit(kRegions, pieces); };
+  startRegionCut(run.regionCut);
+  if (options.namesFile) readNameList(*options.namesFile, run.filter.names.emplace());
+  run.filter.namePattern = run.namePattern.get();
+  run.filter.invert = options.invert;
+  run.filter.minLength = options.minLength;
+  run.filter.maxLength = options.maxLength;
 
   // --gff: the annotation is read whole first and held; the records stream.
   Gff3Annotation annotation;
@@ -293,11 +335,15 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     }
   }
   endProgress(meter);
-  run.finish();
+  const bool regionsFound = run.finish();
   if (!options.gffFiles.empty()) reportUnattachedFeatures(annotation);
 
   if (!out.flush()) {
     reportError("Cannot write output: %s\n", std::strerror(out.error()));
+    return 2;
+  }
+  if (!regionsFound) {
+    reportError("No region found its record\n");
     return 2;
   }
   // A mistranslated annotation stops a pipeline that checks for it.

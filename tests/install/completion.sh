@@ -44,7 +44,8 @@ check "output formats after -O" $'phylip\nphylipi'  seqcut -s . -O phy
 check "attached -O"             $'-Ocol\n-Ocolumn\n-Ocon\n-Oconsensus\n-Ocount' seqcut -Oco
 check "alphabets after -A"      $'dna1\ndna2'       seqcut -A dn
 check "long options"            $'--check-translations\n--circular\n--cut-flanks' seqcut --c
-check "one long option"        $'--both-strands'   seqcut --b
+check "one long option"        $'--both-strands'   seqcut --bo
+check "files after --bed"       $'genes.gff3\ngenome.fa' seqcut --bed ge
 check "genetic codes"           $'2\n21\n22\n23\n24\n25\n26\n27\n28\n29' seqcut --table 2
 check "files for operands"      $'genes.gff3\ngenome.fa' seqcut -I fasta ge
 check "files after --gff"       $'genes.gff3\ngenome.fa' seqcut --gff ge

@@ -1,0 +1,95 @@
+#include "ops/record_filter.h"
+
+#include <functional>
+
+#include "core/diag.h"
+
+namespace {
+
+std::string_view nameAt(const NameSet& set, std::uint32_t k) {
+  return std::string_view(set.text).substr(set.starts[k], set.starts[k + 1] - set.starts[k]);
+}
+
+// The slot that holds the name, or the empty one where it would go.
+std::size_t slotOf(const NameSet& set, std::string_view name) {
+  const std::size_t mask = set.slots.size() - 1;
+  std::size_t at = std::hash<std::string_view>{}(name) & mask;
+  while (set.slots[at] != 0 && nameAt(set, set.slots[at] - 1) != name) at = (at + 1) & mask;
+  return at;
+}
+
+void grow(NameSet& set) {
+  std::vector<std::uint32_t> old;
+  old.swap(set.slots);
+  set.slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
+  for (std::uint32_t entry : old)
+    if (entry != 0) set.slots[slotOf(set, nameAt(set, entry - 1))] = entry;
+}
+
+}  // namespace
+
+void addName(NameSet& set, std::string_view name) {
+  if (set.starts.empty()) set.starts.push_back(0);
+  // At most half the slots are taken, so a probe ends soon.
+  if ((set.found.size() + 1) * 2 > set.slots.size()) grow(set);
+  const std::size_t at = slotOf(set, name);
+  if (set.slots[at] != 0) return;
+  set.text.append(name);
+  set.starts.push_back(static_cast<std::uint32_t>(set.text.size()));
+  set.found.push_back(false);
+  set.slots[at] = static_cast<std::uint32_t>(set.found.size());
+}
+
+bool findName(NameSet& set, std::string_view name) {
+  if (set.slots.empty()) return false;
+  const std::uint32_t entry = set.slots[slotOf(set, name)];
+  if (entry == 0) return false;
+  set.found[entry - 1] = true;
+  return true;
+}
+
+std::size_t nameCount(const NameSet& set) { return set.found.size(); }
+
+std::size_t namesNotFound(const NameSet& set) {
+  std::size_t missing = 0;
+  for (bool found : set.found) missing += found ? 0 : 1;
+  return missing;
+}
+
+void addNameLines(NameSet& set, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+    const std::size_t from = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') ++i;
+    if (from < i) addName(set, text.substr(from, i - from));
+    while (i < text.size() && text[i] != '\n') ++i;
+    ++i;
+  }
+}
+
+bool selected(RecordFilter& filter, const Sequence& record) {
+  static const std::string none;
+  const std::string& name = record.name ? *record.name : none;
+  // The list is asked first, so a listed record counts as found whatever
+  // else leaves it out.
+  bool listed = true;
+  if (filter.names) listed = findName(*filter.names, name);
+  if (filter.minLength && record.length < *filter.minLength) return false;
+  if (filter.maxLength && record.length > *filter.maxLength) return false;
+  if (!filter.names && filter.namePattern == nullptr) return true;
+  if (listed && filter.namePattern != nullptr) listed = filter.namePattern->matches(name.c_str());
+  return listed != filter.invert;
+}
+
+bool selectRecords(RecordFilter& filter, SequenceSet& batch) {
+  std::erase_if(batch.sequences, [&filter](const Sequence& record) { return !selected(filter, record); });
+  return !batch.sequences.empty();
+}
+
+void reportNamesNotFound(const RecordFilter& filter) {
+  if (!filter.names) return;
+  const std::size_t missing = namesNotFound(*filter.names);
+  if (missing == 0) return;
+  warn("seqcut", "%zu of %zu listed names not found\n", missing, nameCount(*filter.names));
+}

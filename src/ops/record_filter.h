@@ -1,0 +1,55 @@
+// Options --names, --name, --invert, --min-length and --max-length: which
+// records are cut at all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/regex.h"
+#include "core/sequence.h"
+
+/// A set of names held as one text and a table of where each begins: the
+/// memory is about that of the list itself, also for millions of names.
+/// Each name remembers whether a record had it.
+struct NameSet {
+  std::string text;                    // the names, one after another
+  std::vector<std::uint32_t> starts;   // where name k begins; one more entry ends the last
+  std::vector<std::uint32_t> slots;    // open addressing: name index + 1, 0 for empty
+  std::vector<bool> found;
+};
+
+/// Adds a name (a name already in the set is not added again).
+void addName(NameSet& set, std::string_view name);
+/// Whether the set holds the name; marks it found when it does.
+bool findName(NameSet& set, std::string_view name);
+/// How many names the set holds, and how many no record had.
+std::size_t nameCount(const NameSet& set);
+std::size_t namesNotFound(const NameSet& set);
+
+/// Adds the first word of every line of `text` (blanks before it skipped;
+/// lines without a word add nothing).
+void addNameLines(NameSet& set, std::string_view text);
+
+/// Which records pass. The name tests (the list and the pattern, both when
+/// both are given) are turned round by `invert`; the length bounds are not.
+struct RecordFilter {
+  std::optional<NameSet> names;      // --names
+  const Regex* namePattern = nullptr;  // --name, POSIX extended, matched anywhere in the name
+  bool invert = false;               // --invert
+  std::optional<std::uint32_t> minLength;
+  std::optional<std::uint32_t> maxLength;
+
+  bool active() const { return names || namePattern != nullptr || minLength || maxLength; }
+};
+
+/// Whether the record passes (its name as read: "" without one).
+bool selected(RecordFilter& filter, const Sequence& record);
+
+/// Drops from `batch` the records that do not pass; returns whether any is left.
+bool selectRecords(RecordFilter& filter, SequenceSet& batch);
+
+/// After the last record: "N of M listed names not found" when any was.
+void reportNamesNotFound(const RecordFilter& filter);

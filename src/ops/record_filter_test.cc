@@ -1,0 +1,80 @@
+#include "ops/record_filter.h"
+
+#include <gtest/gtest.h>
+
+#include "core/test_support.h"
+
+namespace {
+
+TEST(NameSet, HoldsEachNameOnceAndCountsThoseFound) {
+  NameSet set;
+  addNameLines(set, "r1 extra words\n\n  r2\t9\nr1\r\nr3\n   \n");
+  EXPECT_EQ(nameCount(set), 3u);
+  EXPECT_TRUE(findName(set, "r1"));
+  EXPECT_TRUE(findName(set, "r3"));
+  EXPECT_FALSE(findName(set, "r"));
+  EXPECT_FALSE(findName(set, "r1 extra"));
+  EXPECT_EQ(namesNotFound(set), 1u);
+}
+
+TEST(NameSet, GrowsPastItsFirstTable) {
+  NameSet set;
+  for (int i = 0; i < 5000; ++i) addName(set, "n" + std::to_string(i));
+  for (int i = 0; i < 5000; i += 2) EXPECT_TRUE(findName(set, "n" + std::to_string(i)));
+  EXPECT_FALSE(findName(set, "n5000"));
+  EXPECT_EQ(nameCount(set), 5000u);
+  EXPECT_EQ(namesNotFound(set), 2500u);
+}
+
+TEST(NameSet, EmptySetFindsNothing) {
+  NameSet set;
+  EXPECT_FALSE(findName(set, ""));
+  EXPECT_EQ(nameCount(set), 0u);
+}
+
+struct FilterCase {
+  const char* description;
+  bool list;
+  const char* pattern;
+  bool invert;
+  std::optional<std::uint32_t> min, max;
+  std::vector<std::string> kept;
+};
+
+TEST(RecordFilter, SelectsByNameAndLength) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const FilterCase cases[] = {
+      {"listed names", true, nullptr, false, std::nullopt, std::nullopt, {"a1", "c3"}},
+      {"the others", true, nullptr, true, std::nullopt, std::nullopt, {"b22", "<none>"}},
+      {"pattern anywhere in the name", false, "[0-9]{2}", false, std::nullopt, std::nullopt, {"b22"}},
+      {"list and pattern both", true, "^c", false, std::nullopt, std::nullopt, {"c3"}},
+      {"inverted pattern keeps the nameless", false, "[abc]", true, std::nullopt, std::nullopt, {"<none>"}},
+      {"at least 2", false, nullptr, false, 2, std::nullopt, {"b22", "c3"}},
+      {"at most 2", false, nullptr, false, std::nullopt, 2, {"a1", "b22", "<none>"}},
+      {"between, names inverted, length not", true, nullptr, true, 1, 2, {"b22"}},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.description);
+    SequenceSet batch;
+    batch.sequences.push_back(makeRecord(ascii, "a1", "A"));
+    batch.sequences.push_back(makeRecord(ascii, "b22", "AA"));
+    batch.sequences.push_back(makeRecord(ascii, "c3", "AAA"));
+    batch.sequences.push_back(makeRecord(ascii, std::nullopt, ""));
+    RecordFilter filter;
+    if (c.list) addNameLines(filter.names.emplace(), "a1\nc3\nzz\n");
+    std::optional<Regex> regex;
+    if (c.pattern != nullptr) filter.namePattern = &regex.emplace(c.pattern, Regex::Answer::yesOrNo);
+    filter.invert = c.invert;
+    filter.minLength = c.min;
+    filter.maxLength = c.max;
+    selectRecords(filter, batch);
+    std::vector<std::string> kept;
+    for (const Sequence& s : batch.sequences) kept.push_back(s.name.value_or("<none>"));
+    EXPECT_EQ(kept, c.kept);
+    if (c.list) {
+      EXPECT_EQ(namesNotFound(*filter.names), 1u);
+    }
+  }
+}
+
+}  // namespace
