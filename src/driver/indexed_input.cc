@@ -240,6 +240,12 @@ bool IndexedInput::recordBytes(std::size_t entry, std::string& out) {
   return read(from, to - from, out);
 }
 
+bool IndexedInput::headerBytes(std::size_t entry, std::string& out) {
+  const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
+  const std::uint64_t to = std::min(index_.entries[entry].offset, size_);
+  return from <= to && read(from, to - from, out);
+}
+
 bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out) {
   out.clear();
   if (from >= to) return true;

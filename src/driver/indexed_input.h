@@ -44,6 +44,11 @@ class IndexedInput {
   /// record the index leaves out in front. False on a read error.
   bool recordBytes(std::size_t entry, std::string& out);
 
+  /// The bytes from the end of the record before entry (the file's start for
+  /// the first) to entry's first letter: its header line, with whatever the
+  /// index leaves out in front. False on a read error.
+  bool headerBytes(std::size_t entry, std::string& out);
+
   /// The letters [from, to) of entry's sequence (to <= its length), line
   /// ends left out. False on a read error or when a byte that should be a
   /// letter is not one, or a line end is not where the index puts it.

@@ -9,6 +9,7 @@
 
 #include "core/diag.h"
 #include "driver/format_guess.h"
+#include "driver/indexed_reader.h"
 #include "driver/shard.h"
 #include "driver/source.h"
 #include "driver/formats.h"
@@ -61,6 +62,13 @@ struct RecordStream::Operand {
   std::optional<std::uint64_t> size;     // bytes of a regular file
   std::uint64_t bytesWhenFinished = 0;   // bytes taken from an operand of unknown size
   bool emptyShard = false;               // --shard: no record begins in this operand's range
+
+  // Read through its index: the pieces of the file the run needs, each
+  // read by the format's reader as the file would be.
+  std::unique_ptr<IndexedReader> indexed;
+  std::string chunk;
+  std::optional<CharReader> chunkReader;
+  bool chunkStretched = false;
 };
 
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
@@ -121,9 +129,39 @@ bool RecordStream::startNextOperand() {
     operand.in = &operand.source->startRange(range.begin, range.end);
     operand.emptyShard = range.begin == range.end;
   }
+  if (operand.in == nullptr && plan_ != nullptr && operand.source && !isStandardInput(operand.name)) {
+    const bool fasta = reader_ == findReader("fasta")->entry, fastq = reader_ == findReader("fastq")->entry;
+    if (fasta || fastq) operand.indexed = IndexedReader::open(operand.name, *plan_, fastq);
+    if (operand.indexed) {
+      operand.chunkReader.emplace(CharReader::fromString(""));
+      operand.in = &*operand.chunkReader;
+    }
+  }
   if (operand.in == nullptr) operand.in = &operand.source->start();
   started_ = true;
   return true;
+}
+
+// The next record of an operand read through its index.
+bool RecordStream::readIndexed(Operand& operand, Sequence& record) {
+  for (;;) {
+    if (operand.chunkReader->eof()) {
+      std::optional<IndexedReader::Chunk> chunk = operand.indexed->next();
+      if (!chunk) return false;
+      operand.chunk = std::move(chunk->bytes);
+      operand.chunkStretched = chunk->stretched;
+      operand.chunkReader.emplace(CharReader::fromString(operand.chunk));
+      operand.in = &*operand.chunkReader;
+    }
+    ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3, readerName_};
+    if (!reader_->read(context, record)) {
+      if (!operand.fastq.error.empty()) fail(2, "%s\n", operand.fastq.error.c_str());
+      continue;
+    }
+    if (operand.chunkStretched && operand.chunkReader->eof() && !operand.indexed->fill(record))
+      fail(2, "Cannot read %s: the index %s.fai does not match it\n", operand.name.c_str(), operand.name.c_str());
+    return true;
+  }
 }
 
 void RecordStream::finishCurrent() {
@@ -144,6 +182,7 @@ void RecordStream::finishCurrent() {
 bool RecordStream::readFromCurrent(Sequence& record) {
   Operand& operand = *operands_[current_];
   if (operand.emptyShard) return false;
+  if (operand.indexed) return readIndexed(operand, record);
   if (!operand.firstLine) operand.lookAtStart();
   ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3, readerName_};
   while (reader_->read(context, record)) {
