@@ -1,14 +1,23 @@
 #include "driver/indexed_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/alphabet.h"
 
 namespace {
 
-// A record this many bytes long or shorter is read whole, whatever its
+// A record of this many letters or fewer is read whole, whatever its
 // stretches: one read, and the reader sees every byte as when streaming.
-constexpr std::uint64_t kWholeBelow = 1 << 20;
+// The tests set SEQCUT_INDEX_STRETCHES=1 to read every FASTA record in
+// stretches, as only long ones are otherwise.
+std::uint64_t wholeBelow() {
+  static const std::uint64_t letters = [] {
+    const char* test = std::getenv("SEQCUT_INDEX_STRETCHES");
+    return test != nullptr && *test == '1' ? 0 : std::uint64_t{1} << 20;
+  }();
+  return letters;
+}
 
 }  // namespace
 
@@ -19,6 +28,11 @@ std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& reg
   if (options.removeGaps || !options.gffFiles.empty() || options.shard || otherPieces) return std::nullopt;
   IndexPlan plan;
   if (regionRun && !options.whole) {
+    // Which records pass the filter decides what the region warnings name
+    // (the first records read) and how many listed names were found: a
+    // name list is served by reading its records as well, any other filter
+    // needs every record of the file.
+    if (options.namePattern || options.invert || options.minLength || options.maxLength) return std::nullopt;
     // Flanks count along either strand: both are taken on both sides.
     const std::uint64_t flanks = std::uint64_t{options.before} + options.after;
     for (const Region& region : regions.regions) {
@@ -32,6 +46,13 @@ std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& reg
         plan.stretches[*region.wholeName].push_back(IndexPlan::Stretch{});
       }
       plan.needs.push_back(std::move(alternatives));
+    }
+    if (names != nullptr) {
+      for (std::size_t k = 0; k + 1 < names->starts.size(); ++k) {
+        std::string name = names->text.substr(names->starts[k], names->starts[k + 1] - names->starts[k]);
+        plan.stretches[name];  // read, but none of its letters needed
+        plan.needs.push_back({std::move(name)});
+      }
     }
     return plan;
   }
@@ -72,15 +93,15 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     // Every record read is checked against the file before the first is
     // handed out.
     if (!input->matches(i)) return nullptr;
-    Wanted wanted{i, std::move(*byEntry[i])};
+    Wanted wanted{i, std::move(*byEntry[i]), true};
     const FaiEntry& e = input->index().entries[i];
     // A record too long for a record's length is left to the streaming
     // reader, which refuses it.
     if (e.length > UINT32_MAX) return nullptr;
-    const bool whole = fastq || e.length <= kWholeBelow ||
+    const bool whole = fastq || e.length <= wholeBelow() ||
                        std::any_of(wanted.stretches.begin(), wanted.stretches.end(),
                                    [&](const IndexPlan::Stretch& s) { return s.from == 0 && s.to >= e.length; });
-    if (whole) wanted.stretches.clear();
+    wanted.whole = whole;
     reader->wanted_.push_back(std::move(wanted));
   }
   reader->input_ = std::move(input);
@@ -91,7 +112,7 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   if (at_ >= wanted_.size()) return std::nullopt;
   const Wanted& wanted = wanted_[at_];
   Chunk chunk;
-  chunk.stretched = !wanted.stretches.empty();
+  chunk.stretched = !wanted.whole;
   bool ok = chunk.stretched ? input_->headerBytes(wanted.entry, chunk.bytes)
                             : input_->recordBytes(wanted.entry, chunk.bytes);
   if (!ok) return std::nullopt;

@@ -70,7 +70,8 @@ class IndexedReader {
  private:
   struct Wanted {
     std::size_t entry;
-    std::vector<IndexPlan::Stretch> stretches;  // empty: the whole record
+    std::vector<IndexPlan::Stretch> stretches;
+    bool whole = true;  // read whole; else its header and its stretches only
   };
   std::unique_ptr<IndexedInput> input_;
   std::vector<Wanted> wanted_;

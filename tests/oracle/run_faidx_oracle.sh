@@ -42,6 +42,10 @@ fasta("oneline.fa", sizes, 0)
 fasta("crlf.fa", sizes, 60, crlf=True)
 fasta("blanks.fa", sizes, 60, blank_between=True)
 fasta("big.fa", [300000, 5, 250000], 60)
+with open("long.fa", "w") as f:
+    for name, n in (("long1", 3000000), ("long2", 100)):
+        s = "".join(rng.choices("ACGT", k=n))
+        f.write(f">{name}\n" + "".join(s[j:j + 60] + "\n" for j in range(0, n, 60)))
 with open("empty_records.fa", "w") as f:
     f.write(">a\n>b\nACGT\nAC\n>c\n>d x\nAAAA\nA\n")
 fastq("reads.fq", sizes, 10**6)
@@ -81,5 +85,18 @@ for f in unequal.fa last_empty.fa empty.fa text_first.fa; do
 done
 gzip -c w60.fa > plain.fa.gz
 "$seqcut" --index plain.fa.gz 2>/dev/null && { echo "seqcut indexed a gzip file that is not BGZF"; fail=1; }
+# A region of an indexed file is read through the index: far fewer bytes
+# than the file holds (strace counts what the program reads).
+if command -v strace >/dev/null; then
+  samtools faidx long.fa && bgzip -c long.fa > long.fa.gz && samtools faidx long.fa.gz
+  for f in long.fa long.fa.gz; do
+    strace -f -e trace=read,pread64 -o "$f.trace" "$seqcut" -I fasta -O fasta -r long1:2000001-2001000 "$f" > "$f.region"
+    samtools faidx "$f" long1:2000001-2001000 | tail -n +2 > "$f.want"
+    tail -n +2 "$f.region" | cmp -s - "$f.want" || { echo "region of $f differs from samtools"; fail=1; }
+    bytes=$(grep -E '^[0-9]+ +p?read(64)?\(' "$f.trace" | grep -v ELF | sed 's/.*= //' | awk '$1 > 0 {s += $1} END {print s + 0}')
+    size=$(stat -c %s "$f")
+    (( bytes * 4 < size )) || { echo "seqcut read $bytes of the $size bytes of $f for one region: not through its index"; fail=1; }
+  done
+fi
 (( fail == 0 )) && echo "seqcut --index matches samtools faidx and bgzip -r"
 exit $fail
