@@ -150,29 +150,44 @@ std::string otherSpelling(std::string_view name) {
   return std::string(name);
 }
 
-// The file --gff reads: written anew for every input, removed when the
-// process ends.
-const std::string& annotationFile() {
-  static std::string path;
+// The files the options read (--gff, --bed or --regions, --names): written
+// anew for every input, removed when the process ends.
+enum ScratchFile { kAnnotationFile, kRegionFile, kNameFile, kScratchFiles };
+const std::string& scratchFile(ScratchFile which) {
+  static std::array<std::string, kScratchFiles> paths;
+  std::string& path = paths[which];
   if (path.empty()) {
     const char* dir = std::getenv("TMPDIR");
     std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp");
-    name += "/seqcut-fuzz-gff-XXXXXX";
+    name += "/seqcut-fuzz-XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd < 0) std::abort();
     close(fd);
     path = name;
-    std::atexit([] { unlink(annotationFile().c_str()); });
+    if (which == kAnnotationFile)
+      std::atexit([] {
+        for (const std::string& made : paths)
+          if (!made.empty()) unlink(made.c_str());
+      });
   }
   return path;
 }
+const std::string& annotationFile() { return scratchFile(kAnnotationFile); }
 
-void writeAnnotationFile(std::string_view text) {
-  std::FILE* file = std::fopen(annotationFile().c_str(), "wb");
+void writeScratchFile(ScratchFile which, std::string_view text) {
+  std::FILE* file = std::fopen(scratchFile(which).c_str(), "wb");
   if (file == nullptr) std::abort();
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) std::abort();
   if (std::fclose(file) != 0) std::abort();
 }
+void writeAnnotationFile(std::string_view text) { writeScratchFile(kAnnotationFile, text); }
+
+// Regions and names for the names the fixtures' records have.
+const char* const kRegionTexts[] = {"s:1-10", "s", "r1:2-5", "x:1-3", "chr1:5-", "seq1:2-8", "G1:1-12", "X65924:4-30",
+                                    "a:1-1", "s:3-3", "1:1-1000000", "chr2:1,0-2,0"};
+const char* const kNameLists[] = {"s\n", "r1\nr2 more\n", "x\nseq1\n", "G1\nX65924\nnone\n", "chr1\n\nchr3\n",
+                                  "a b\n", "", "s\nx\nr1\nchr1\nG1\n"};
+const char* const kNamePatterns[] = {"^s", "1$", "[0-9]", "x|y", "^$", "."};
 }  // namespace
 
 std::vector<std::string> fuzzedFormatNames(Direction direction) {
@@ -218,11 +233,13 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   // Inputs without that bit mean what they meant before the block existed.
   std::string_view gffText;
   bool gff = false;
+  std::uint8_t extensionPatterns = 0;
   if (more & 8) {
     const std::uint8_t searchFlags = c.take();
     const std::uint8_t numbers = c.take();
     const std::uint8_t formats = c.take();
     const std::uint8_t patterns = c.take();
+    extensionPatterns = patterns;
     std::size_t gffLength = c.take();
     gffLength |= static_cast<std::size_t>(c.take()) << 8;
     options.iupac = searchFlags & 1;
@@ -247,6 +264,36 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
       c.p += gffLength;
       c.n -= gffLength;
     }
+  }
+  // Bit 128 of the pattern byte of the extension block (which the qualifier
+  // choice never reads): a region block of four bytes follows, then the text
+  // of the --bed or --regions file (its length in the last two bytes).
+  if ((more & 8) && (extensionPatterns & 128)) {
+    const std::uint8_t choices = c.take();
+    const std::uint8_t numbers = c.take();
+    std::size_t fileLength = c.take();
+    fileLength |= static_cast<std::size_t>(c.take()) << 8;
+    fileLength = std::min(fileLength, c.n);
+    const std::string_view fileText(reinterpret_cast<const char*>(c.p), fileLength);
+    c.p += fileLength;
+    c.n -= fileLength;
+    if (choices & 1) {
+      // One to three -r, from the table.
+      for (int k = 0; k <= (numbers >> 6) % 3; ++k)
+        options.regions.emplace_back(kRegionTexts[(numbers + 5 * k) % std::size(kRegionTexts)]);
+    }
+    if (choices & 2) {
+      writeScratchFile(kRegionFile, fileText);
+      (choices & 128 ? options.regionFiles : options.bedFiles).push_back(scratchFile(kRegionFile));
+    }
+    if (choices & 4) {
+      writeScratchFile(kNameFile, kNameLists[numbers % std::size(kNameLists)]);
+      options.namesFile = scratchFile(kNameFile);
+    }
+    if (choices & 8) options.namePattern = kNamePatterns[(numbers >> 3) % std::size(kNamePatterns)];
+    options.invert = choices & 16;
+    if (choices & 32) options.minLength = numbers & 31;
+    if (choices & 64) options.maxLength = (numbers >> 2) * 4;
   }
   std::string_view text(reinterpret_cast<const char*>(c.p), c.n);
   if (more & 16) {
@@ -621,5 +668,77 @@ int fuzzFai(const std::uint8_t* data, std::size_t size) {
     if (last.name != e.name || !std::equal(codes.begin(), codes.end(), last.codes.begin(), last.codes.end()))
       std::abort();
   }
+  return 0;
+}
+
+#include "driver/region_list.h"
+#include "ops/regions.h"
+
+int fuzzRegions(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  ThrowOnFailure guard;
+  const std::uint8_t pick = data[0];
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const RegionFile kind = pick & 1 ? RegionFile::bed : RegionFile::regions;
+
+  // Every line through its parser: a region either way or a reason.
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    Region region;
+    BedLine what;
+    const char* reason =
+        kind == RegionFile::bed ? parseBedLine(text.substr(at, end - at), region, what)
+                                : parseRegion(text.substr(at, end - at), region);
+    if (reason == nullptr && kind == RegionFile::bed && what == BedLine::region) {
+      if (!region.end || *region.end < region.start) std::abort();
+      std::uint64_t last = region.start;
+      for (const Region::Block& block : region.blocks) {
+        if (block.start < last || block.end < block.start || block.end > *region.end) std::abort();
+        last = block.end;
+      }
+    }
+    at = end + 1;
+  }
+
+  RegionList list;
+  CharReader in = CharReader::fromString(text);
+  try {
+    readRegionLines(in, "fuzz", kind, list);
+  } catch (const RunFailed&) {
+    return 0;  // a bad line ends the run, as it does in the program
+  }
+  if (list.regions.size() > 2000) list.regions.resize(2000);
+
+  // Records named after the first regions, each named twice in a row.
+  static const Alphabet dna2 = alphabetNamed("dna2");
+  std::vector<Sequence> records;
+  for (std::size_t i = 0; i < list.regions.size() && records.size() < 8; ++i) {
+    const Region& region = list.regions[i];
+    for (int copy = 0; copy < 2; ++copy) {
+      Sequence record;
+      record.name = i % 3 == 2 && region.wholeName ? *region.wholeName : region.name;
+      record.alphabet = &dna2;
+      record.length = static_cast<std::uint32_t>((pick >> 2) * 7 + i * 13 + static_cast<unsigned>(copy));
+      for (std::uint32_t k = 0; k < record.length; ++k) record.codes.push_back(static_cast<std::uint8_t>(k % 4));
+      records.push_back(std::move(record));
+    }
+  }
+  RegionCut cut;
+  cut.list = &list;
+  cut.rules = RegionRules{static_cast<std::uint32_t>(pick & 2 ? 5 : 0), static_cast<std::uint32_t>(pick & 2 ? 9 : 0),
+                          (pick & 128) != 0};
+  std::vector<std::string> sources;
+  cut.handOn = [&](SequenceSet& pieces) {
+    for (const Sequence& piece : pieces.sequences) {
+      if (!piece.origin || piece.origin->end < piece.origin->start) std::abort();
+      if (piece.codes.size() != piece.length) std::abort();
+      if (piece.origin->blocks.empty() && piece.length != piece.origin->end - piece.origin->start) std::abort();
+      sources.push_back(piece.origin->source);
+    }
+  };
+  startRegionCut(cut);
+  for (const Sequence& record : records) cutRegions(cut, record);
+  finishRegionCut(cut);
   return 0;
 }

@@ -23,7 +23,10 @@ std::vector<std::string> fuzzedFormatNames(Direction direction);
 /// patterns; when the tenth asks for it, six more choose the
 /// search options (--iupac, --both-strands, --mismatches, --circular,
 /// --cut-flanks), the newer formats, the genetic code, --qualifier, --label
-/// and --gff, whose text follows them. The rest is the input.
+/// and --gff, whose text follows them; when bit 128 of that block's pattern
+/// byte asks for it, four more choose -r, --bed or --regions (whose text
+/// follows), --names, --name, --invert and the length bounds. The rest is the
+/// input.
 int fuzzPipeline(const std::uint8_t* data, std::size_t size);
 
 /// Scans the bytes after the fourth as a feature location and puts the
@@ -53,3 +56,9 @@ int fuzzGff3(const std::uint8_t* data, std::size_t size);
 /// its checks accept: the letters read through the index must be the ones
 /// the FASTA or FASTQ reader reads from the same record's bytes.
 int fuzzFai(const std::uint8_t* data, std::size_t size);
+/// Reads the bytes after the first as lines of a --regions file or a BED
+/// file (the first byte's bit 1 chooses), each line also through the line
+/// parsers, and cuts what was read out of records named after the regions
+/// (lengths, flanks and -j from the first byte): every piece must have its
+/// origin, as many codes as its length and, unjoined, the length of its span.
+int fuzzRegions(const std::uint8_t* data, std::size_t size);

@@ -41,6 +41,8 @@ TEST(FuzzRegressions, EveryKeptInputRunsCleanly) {
         fuzzFai(data.data(), data.size());
       } else if (name == "gff3") {
         fuzzGff3(data.data(), data.size());
+      } else if (name == "regions") {
+        fuzzRegions(data.data(), data.size());
       } else {
         fuzzReader(name.c_str(), data.data(), data.size());
       }

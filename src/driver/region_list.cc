@@ -200,6 +200,9 @@ std::optional<RegionList> regionList(const Options& options) {
 void readNameList(const std::string& file, NameSet& set) {
   static constexpr ByteSet kLineEnd("\n");
   Source source(file);  // ends the run when it cannot be opened
+  // The names take no more room than the file: room for them at once, not
+  // twice that as the text grows.
+  if (auto size = source.size(); size && set.text.empty()) set.text.reserve(*size);
   CharReader& in = source.start();
   std::string line;
   while (in.peek() != EOF) {

@@ -133,8 +133,10 @@ void cutRegions(RegionCut& cut, const Sequence& record) {
   const std::optional<std::uint32_t> entry =
       found == cut.byName.end() ? std::nullopt : std::optional<std::uint32_t>(found->second);
   // A record of another name ends the run of records of the last one.
+  std::optional<std::uint32_t> closed;
   if (cut.current && cut.current != entry) {
     cut.names[*cut.current].open = false;
+    closed = cut.current;
     cut.current.reset();
   }
   SequenceSet out;
@@ -143,6 +145,16 @@ void cutRegions(RegionCut& cut, const Sequence& record) {
     cut.current = entry;
   }
   advance(cut, out);
+  // Pieces of the closed name that must still wait for an earlier region
+  // get codes of their own, so that they no longer keep its record alive.
+  // (Those that went just now were never copied: a list sorted like the
+  // input copies nothing.)
+  if (closed) {
+    const RegionCut::NameEntry& done = cut.names[*closed];
+    for (const std::vector<std::uint32_t>* regions : {&done.asListed, &done.whole})
+      for (std::uint32_t i : *regions)
+        for (Sequence& piece : cut.pending[i]) piece.codes.compact();
+  }
   if (!entry) {
     handOn(cut, out);
     return;
@@ -171,7 +183,6 @@ void cutRegions(RegionCut& cut, const Sequence& record) {
     if (i <= cut.cursor) {
       release(cut, i, std::move(*piece), out);
     } else {
-      piece->codes.compact();  // held past its record
       cut.pending[i].push_back(std::move(*piece));
     }
   }

@@ -61,8 +61,10 @@ std::optional<Sequence> cutRegion(const Sequence& source, const Region& region, 
 /// when its name is done: a record of another name has followed, or the input
 /// ended; a region whose record has not come yet holds back those after it.
 /// So a list sorted like the input holds no more than the pieces of one
-/// record. (A name that comes back after other records gives the regions
-/// already written their pieces at once.)
+/// record, until the next record is read, and copies nothing: they share the
+/// record's codes. Pieces that wait longer get codes of their own. (A name
+/// that comes back after other records gives the regions already written
+/// their pieces at once.)
 struct RegionCut {
   const RegionList* list = nullptr;
   RegionRules rules{};
