@@ -614,6 +614,76 @@ int fuzzGff3(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+#include <unistd.h>
+
+#include "driver/indexed_input.h"
+#include "formats/plain/fai.h"
+#include "formats/plain/fasta.h"
+#include "formats/plain/fastq.h"
+
+int fuzzFai(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::size_t step = data[0] % 17 + 1;
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  FaiBuilder whole, pieces;
+  whole.feed(std::span<const char>(text.data(), text.size()));
+  for (std::size_t at = 0; at < text.size(); at += step)
+    pieces.feed(std::span<const char>(text.data() + at, std::min(step, text.size() - at)));
+  auto a = whole.finish();
+  auto b = pieces.finish();
+  if (a.has_value() != b.has_value() || (a && formatFai(*a) != formatFai(*b))) std::abort();
+  if (a) {
+    auto back = parseFai(formatFai(*a), a->kind);
+    if (!back || formatFai(*back) != formatFai(*a)) std::abort();
+  }
+
+  // The forged index: what follows the first NUL, or the built one.
+  const std::size_t nul = text.find('\0');
+  std::string file(text.substr(0, nul));
+  std::string fai = nul != std::string_view::npos ? std::string(text.substr(nul + 1)) : a ? formatFai(*a) : "";
+  static const std::string folder = [] {
+    char name[] = "/tmp/fuzz_fai_XXXXXX";
+    return std::string(::mkdtemp(name));
+  }();
+  const std::string path = folder + "/in.fa";
+  auto put = [](const std::string& name, const std::string& bytes) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  put(path, file);
+  put(path + ".fai", fai);
+  static const Alphabet ascii = alphabetNamed("ascii");
+  auto input = IndexedInput::open(path);
+  for (std::size_t i = 0; input && i < input->index().entries.size(); ++i) {
+    const FaiEntry& e = input->index().entries[i];
+    if (!input->matches(i) || e.length > (1u << 20)) continue;
+    std::string letters, bytes;
+    if (!input->letters(i, 0, e.length, letters) || !input->recordBytes(i, bytes)) continue;
+    // The record is the last of its bytes (records the index leaves out
+    // come before it).
+    CharReader in = CharReader::fromString(bytes);
+    Sequence record, last;
+    FastqContext context;
+    while (!in.eof()) {
+      if (input->index().kind == FaiKind::fastq) {
+        if (!readFastq(record, ascii, in, context)) break;
+      } else {
+        readFasta(record, ascii, in);
+      }
+      if (record.name) last = record;
+    }
+    // A FASTQ record the reader refuses is refused when streamed as well.
+    if (!context.error.empty()) continue;
+    std::vector<std::uint8_t> codes(letters.size());
+    encodeBytes(ascii, letters.data(), letters.size(), codes.data());
+    if (last.name != e.name || !std::equal(codes.begin(), codes.end(), last.codes.begin(), last.codes.end()))
+      std::abort();
+  }
+  return 0;
+}
+
 #include "driver/region_list.h"
 #include "ops/regions.h"
 

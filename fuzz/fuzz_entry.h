@@ -49,6 +49,13 @@ int fuzzFastq(const std::uint8_t* data, std::size_t size);
 /// joins features, writes GFF3 and reads that back.
 int fuzzGff3(const std::uint8_t* data, std::size_t size);
 
+/// Builds the .fai of the input fed in pieces (the first byte picks their
+/// size) and checks that it reads back as written and that the pieces do not
+/// change it; then writes the input as a file with the bytes after the first
+/// NUL as its .fai (a forged index) and reads every record the index and
+/// its checks accept: the letters read through the index must be the ones
+/// the FASTA or FASTQ reader reads from the same record's bytes.
+int fuzzFai(const std::uint8_t* data, std::size_t size);
 /// Reads the bytes after the first as lines of a --regions file or a BED
 /// file (the first byte's bit 1 chooses), each line also through the line
 /// parsers, and cuts what was read out of records named after the regions

@@ -37,6 +37,8 @@ TEST(FuzzRegressions, EveryKeptInputRunsCleanly) {
         fuzzFastq(data.data(), data.size());
       } else if (name == "location") {
         fuzzLocation(data.data(), data.size());
+      } else if (name == "fai") {
+        fuzzFai(data.data(), data.size());
       } else if (name == "gff3") {
         fuzzGff3(data.data(), data.size());
       } else if (name == "regions") {

@@ -13,6 +13,7 @@
 
 #include "core/diag.h"
 #include "driver/format_guess.h"
+#include "driver/indexed_reader.h"
 #include "driver/shard.h"
 #include "driver/source.h"
 #include "driver/text_check.h"
@@ -82,6 +83,13 @@ struct RecordStream::Operand {
     }
   }
   std::string_view format;               // found from its first bytes (no -I); "" until then
+
+  // Read through its index: the pieces of the file the run needs, each
+  // read by the format's reader as the file would be.
+  std::unique_ptr<IndexedReader> indexed;
+  std::string chunk;
+  std::optional<CharReader> chunkReader;
+  bool chunkStretched = false;
 };
 
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
@@ -181,6 +189,21 @@ bool RecordStream::startNextOperand() {
     // Borders between FASTQ records are sound only in four-line records.
     if (shard_->count > 1) operand.fastq.lines = FastqLines::oneEach;
   }
+  if (operand.in == nullptr && plan_ != nullptr && operand.source && !isStandardInput(operand.name)) {
+    const std::optional<Found<ReaderEntry>> fasta = findReader("fasta"), fastq = findReader("fastq");
+    using Kind = IndexedReader::Kind;
+    std::optional<Kind> kind;
+    if (fromContent_) kind = Kind::either;
+    else if (reader_ == fasta->entry) kind = Kind::fasta;
+    else if (reader_ == fastq->entry) kind = Kind::fastq;
+    if (kind) operand.indexed = IndexedReader::open(operand.name, *plan_, *kind);
+    if (operand.indexed) {
+      // An index fits only a file that starts as it says: its format.
+      if (fromContent_) operand.format = operand.indexed->fastq() ? fastq->name : fasta->name;
+      operand.chunkReader.emplace(CharReader::fromString(""));
+      operand.in = &*operand.chunkReader;
+    }
+  }
   if (operand.in == nullptr) operand.in = &operand.source->start();
   if (fromContent_) {
     // Each operand is read by the reader its own first bytes call for.
@@ -192,6 +215,29 @@ bool RecordStream::startNextOperand() {
   }
   started_ = true;
   return true;
+}
+
+// The next record of an operand read through its index.
+bool RecordStream::readIndexed(Operand& operand, Sequence& record) {
+  for (;;) {
+    if (operand.chunkReader->eof()) {
+      std::optional<IndexedReader::Chunk> chunk = operand.indexed->next();
+      if (!chunk) return false;
+      operand.chunk = std::move(chunk->bytes);
+      operand.chunkStretched = chunk->stretched;
+      operand.chunkReader.emplace(CharReader::fromString(operand.chunk));
+      operand.in = &*operand.chunkReader;
+    }
+    ReadContext context{alphabet_, &keys_, *operand.in, operand.fastq, operand.gff3, readerName_,
+                        operand.gaveRecords ? RecordsRead::some : RecordsRead::none, !operand.gaveRecords};
+    if (!reader_->read(context, record)) {
+      if (!operand.fastq.error.empty()) fail(2, "%s\n", operand.fastq.error.c_str());
+      continue;
+    }
+    if (operand.chunkStretched && operand.chunkReader->eof() && !operand.indexed->fill(record))
+      fail(2, "Cannot read %s: the index %s.fai does not match it\n", operand.name.c_str(), operand.name.c_str());
+    return true;
+  }
 }
 
 void RecordStream::finishCurrent() {
@@ -226,6 +272,7 @@ void RecordStream::refuseBinary(Operand& operand) const {
 bool RecordStream::readFromCurrent(Sequence& record) {
   Operand& operand = *operands_[current_];
   if (operand.emptyShard || operand.ended) return false;
+  if (operand.indexed) return readIndexed(operand, record);
   if (!operand.firstLine) {
     operand.lookAtStart();
     refuseBinary(operand);

@@ -65,6 +65,12 @@ class RecordStream {
   /// whatever its format. The annotation must outlive the stream.
   void attach(Gff3Annotation& annotation);
 
+  /// From now on an operand that is a FASTA or FASTQ file with a .fai (and a
+  /// .gzi when it is BGZF) beside it that matches it is read through the
+  /// index: only the records the plan needs (see IndexedReader). Other
+  /// operands stream. The plan must outlive the stream.
+  void readThroughIndexes(const struct IndexPlan& plan) { plan_ = &plan; }
+
   /// Whether the records read from now on are painted (drawn unless told).
   void setPainting(Painting painting) { painting_ = painting; }
 
@@ -90,6 +96,7 @@ class RecordStream {
   void findFormat(Operand& operand);
   bool readFromCurrent(Sequence& record);
   void refuseBinary(Operand& operand) const;
+  bool readIndexed(Operand& operand, Sequence& record);
   bool startNextOperand();
   void finishCurrent();
 
@@ -106,6 +113,7 @@ class RecordStream {
   Gff3Annotation* annotation_ = nullptr;  // --gff: features attached by record name
   Painting painting_ = Painting::drawn;
   std::optional<Shard> shard_;
+  const struct IndexPlan* plan_ = nullptr;  // records read through indexes where they can be
   std::string formatName_;
   std::uint64_t number_ = 0;               // raw and free records numbered across operands
   std::vector<Sequence> pending_;          // trailing records of no positions, see next()

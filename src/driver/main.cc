@@ -7,6 +7,7 @@
 #include "core/char_writer.h"
 #include "core/diag.h"
 #include "core/retry_alloc.h"
+#include "driver/index_build.h"
 #include "driver/options.h"
 #include "driver/output_file.h"
 #include "driver/pipeline.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     std::fputs("seqcut " SEQCUT_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
   }
+
+  if (options->index) return writeIndexes(*options);
 
   // The sets are large on a genome and are left to the operating system:
   // the process ends right after the output is flushed, without freeing them.

@@ -33,6 +33,7 @@ enum LongOnly : int {
   kShard,
   kLineWidth,
   kCompressLevel,
+  kIndex,
   kRegions,
   kBed,
   kNames,
@@ -62,6 +63,7 @@ const struct option kLongOptions[] = {
     {"shard", required_argument, nullptr, kShard},
     {"line-width", required_argument, nullptr, kLineWidth},
     {"compress-level", required_argument, nullptr, kCompressLevel},
+    {"index", no_argument, nullptr, kIndex},
     {"region", required_argument, nullptr, 'r'},
     {"regions", required_argument, nullptr, kRegions},
     {"bed", required_argument, nullptr, kBed},
@@ -170,6 +172,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
           return std::nullopt;
         }
         break;
+      case kIndex: options.index = true; break;
       case 'r': options.regions.emplace_back(optarg); break;
       case kRegions: options.regionFiles.emplace_back(optarg); break;
       case kBed: options.bedFiles.emplace_back(optarg); break;
@@ -266,6 +269,8 @@ const char* usageText() {
       "  --progress, --no-progress  a progress line on standard error (default: when\n"
       "                             it is a terminal that standard output is not)\n"
       "  --shard K/N      only the records that begin in the K-th of N parts of each file\n"
+      "  --index          write FILE.fai (and FILE.gzi for BGZF) for each FASTA or FASTQ\n"
+      "                   FILE, as samtools faidx does, and cut nothing\n"
       "\n"
       "Output (standard output without -o):\n"
       "  -o FILE              write the pieces to FILE (\"-\": standard output); a name\n"

@@ -59,6 +59,7 @@ struct Options {
   // Running.
   std::optional<bool> progress;               // --progress / --no-progress; none: when stderr is a terminal
   std::optional<Shard> shard;                 // --shard K/N
+  bool index = false;                         // --index: write FILE.fai (and .gzi) instead of cutting
 
   // Output.
   std::optional<std::uint32_t> lineWidth;     // --line-width N (0: one line); none: each format's own

@@ -11,6 +11,7 @@
 #include "core/regex.h"
 #include "core/sequence.h"
 #include "driver/format_guess.h"
+#include "driver/indexed_reader.h"
 #include "driver/input.h"
 #include "driver/output.h"
 #include "driver/progress.h"
@@ -316,6 +317,11 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
                     : std::make_unique<RecordStream>(options.operands, options.inputFormat, alphabet, keys,
                                                      options.shard);
   if (!options.gffFiles.empty()) records->attach(annotation);
+  // A run whose pieces all come from its regions (or from a list of names)
+  // reads indexed operands through their indexes.
+  const std::optional<IndexPlan> plan = in == nullptr ? indexPlan(options, run.regions, run.filter.names ? &*run.filter.names : nullptr)
+                                                      : std::nullopt;
+  if (plan) records->readThroughIndexes(*plan);
   // The painted line is read only by -a and by the writers that show it.
   const bool lineRead = options.assignmentPattern || writesAssignment(options.outputFormat);
   records->setPainting(lineRead ? Painting::drawn : Painting::skipped);

@@ -22,8 +22,11 @@ deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names in Depends, one a line, without version constraints.
 names=$(tr ',' '\n' <<< "$depends" | sed 's/(.*//; s/ //g')
-# Every library the program links comes from a package Depends names.
-for lib in $(ldd "$build/seqcut" | awk '/=>/ {print $3}'); do
+# Every library the program itself needs comes from a package Depends names
+# (the libraries those need are their packages' own dependencies).
+for needed in $(objdump -p "$build/seqcut" | awk '$1 == "NEEDED" {print $2}'); do
+  lib=$(ldd "$build/seqcut" | awk -v n="$needed" '$1 == n {print $3}')
+  [[ -n $lib ]] || continue
   pkg=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "$lib" 2>/dev/null) || continue
   pkg=${pkg%%:*}
   grep -Fxq -- "$pkg" <<< "$names" || fail "Depends '$depends' lacks $pkg (for $lib)"
@@ -31,12 +34,14 @@ done
 ! grep -Fxq ncompress <<< "$names" || fail "Depends names ncompress, which nothing runs"
 
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/seqcut ./usr/share/man/man1/seqcut.1 ./usr/share/bash-completion/completions/seqcut; do
+for f in ./usr/bin/seqcut ./usr/share/man/man1/seqcut.1.gz ./usr/share/doc/seqcut/copyright \
+         ./usr/share/bash-completion/completions/seqcut; do
   grep -q " $f\$" <<< "$contents" || fail "package lacks $f"
 done
 grep -q unit_tests <<< "$contents" && fail "package holds the unit tests"
 
 dpkg -x "$deb" "$work/root" || fail "dpkg -x"
+readelf -S "$work/root/usr/bin/seqcut" | grep -q '\.debug_info' && fail "the packaged program keeps its debug information"
 [[ $("$work/root/usr/bin/seqcut" --version) == "seqcut "* ]] || fail "unpacked seqcut --version"
 got=$(printf '>a\nGGAATTCC\n' | "$work/root/usr/bin/seqcut" -A dna2 -I fasta -O raw -s GAATTC)
 [[ $got == GAATTC ]] || fail "unpacked seqcut gave '$got'"

@@ -10,7 +10,7 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
-for f in bin/seqcut share/man/man1/seqcut.1 share/bash-completion/completions/seqcut; do
+for f in bin/seqcut share/man/man1/seqcut.1.gz share/doc/seqcut/copyright share/bash-completion/completions/seqcut; do
   [[ -f $prefix/$f ]] || fail "$f not installed"
 done
 [[ -x $prefix/bin/seqcut ]] || fail "bin/seqcut not executable"
@@ -22,7 +22,7 @@ got=$(printf '>r1 first\nACGTAC\nGT\n>r2\nTTTT\n' | "$prefix/bin/seqcut" -I fast
 want=$'r1\tACGTACGT\t\tfirst\nr2\tTTTT\t\t'
 [[ $got == "$want" ]] || fail "conversion gave: $got"
 
-page=$prefix/share/man/man1/seqcut.1
+page=$prefix/share/man/man1/seqcut.1.gz
 for tool in man mandoc; do
   command -v $tool >/dev/null || { echo "skipped: $tool not found"; exit 77; }
 done

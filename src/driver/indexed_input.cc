@@ -1,0 +1,277 @@
+#include "driver/indexed_input.h"
+
+#include <fcntl.h>
+#include <htslib/bgzf.h>
+#include <htslib/hts.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/decompress.h"
+#include "core/diag.h"
+#include "core/gzi.h"
+#include "core/text.h"
+
+namespace {
+
+// The whole of a small file (an index), or none when it cannot be read.
+std::optional<std::string> slurp(const std::string& path, struct stat* st) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[1 << 16];
+  bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode);
+  while (ok) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+// True when the n bytes at p are letters as both samtools and the reader
+// count them: printable, not blank, and in FASTA no '>' (which starts a
+// record wherever the reader meets it).
+bool allLetters(const char* p, std::uint64_t n, FaiKind kind) {
+  unsigned bad = 0;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(p[k]);
+    bad |= static_cast<unsigned char>(c - 0x21u) >= 0x5eu;
+    bad |= kind == FaiKind::fasta && c == '>';
+  }
+  return bad == 0;
+}
+
+bool olderThan(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec < b.st_mtim.tv_sec ||
+         (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec < b.st_mtim.tv_nsec);
+}
+
+}  // namespace
+
+IndexedInput::~IndexedInput() {
+  if (fd_ >= 0) ::close(fd_);
+  if (bgzf_ != nullptr) ::bgzf_close(bgzf_);
+}
+
+void IndexedInput::warnMismatch() {
+  if (warned_) return;
+  warned_ = true;
+  warn("seqcut", "index %s.fai does not match %s; reading it through\n", path_.c_str(), path_.c_str());
+}
+
+std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
+  if (path.empty() || path == "-") return nullptr;
+  struct stat faiStat {};
+  std::optional<std::string> faiText = slurp(path + ".fai", &faiStat);
+  if (!faiText) return nullptr;
+  std::unique_ptr<IndexedInput> input(new IndexedInput());
+  input->path_ = path;
+  input->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat fileStat {};
+  if (input->fd_ < 0 || ::fstat(input->fd_, &fileStat) != 0 || !S_ISREG(fileStat.st_mode)) return nullptr;
+
+  char head[kMagicBytes];
+  ssize_t n = ::pread(input->fd_, head, sizeof head, 0);
+  const Compression kind = compressionByMagic(std::string_view(head, n > 0 ? static_cast<std::size_t>(n) : 0));
+  if (kind != Compression::none && kind != Compression::gzip) return nullptr;
+  if (kind == Compression::none && compressionByName(path) != Compression::none) return nullptr;
+  input->size_ = static_cast<std::uint64_t>(fileStat.st_size);
+  if (olderThan(faiStat, fileStat)) {
+    input->warnMismatch();
+    return nullptr;
+  }
+  if (kind == Compression::gzip) {
+    struct stat gziStat {};
+    std::optional<std::string> gzi = slurp(path + ".gzi", &gziStat);
+    // A gzip file without its .gzi (or not BGZF) is streamed as any other.
+    if (!gzi) return nullptr;
+    std::optional<std::uint64_t> size = olderThan(gziStat, fileStat) ? std::nullopt : plainSizeOf(input->fd_, *gzi);
+    if (!size) {
+      input->warnMismatch();
+      return nullptr;
+    }
+    input->size_ = *size;
+    ::hts_set_log_level(HTS_LOG_OFF);
+    input->bgzf_ = ::bgzf_open(path.c_str(), "r");
+    if (input->bgzf_ == nullptr || ::bgzf_compression(input->bgzf_) != bgzf ||
+        ::bgzf_index_load(input->bgzf_, path.c_str(), ".gzi") != 0) {
+      input->warnMismatch();
+      return nullptr;
+    }
+  }
+  // Six columns: FASTQ; five: FASTA.
+  const std::size_t firstLineEnd = faiText->find('\n');
+  std::string_view first = std::string_view(*faiText).substr(0, firstLineEnd);
+  std::size_t tabs = 0;
+  for (char c : first) tabs += c == '\t';
+  std::optional<FaiIndex> index = parseFai(*faiText, tabs == 5 ? FaiKind::fastq : FaiKind::fasta);
+  bool fits = index.has_value() && !index->entries.empty();
+  if (fits) {
+    for (const FaiEntry& e : index->entries) {
+      const std::uint32_t lineEnd = e.lineWidth - e.lineBases;
+      if (e.lineWidth < e.lineBases || lineEnd < 1 || lineEnd > 2 || (e.lineBases == 0 && e.length > 0)) fits = false;
+    }
+  }
+  if (!fits) {
+    input->warnMismatch();
+    return nullptr;
+  }
+  input->index_ = std::move(*index);
+  for (std::size_t i = 0; i < input->index_.entries.size(); ++i) {
+    input->byName_.emplace(input->index_.entries[i].name, i);
+    if (input->recordEnd(i) > input->size_ + 2) {
+      input->warnMismatch();
+      return nullptr;
+    }
+  }
+  return input;
+}
+
+std::optional<std::size_t> IndexedInput::find(std::string_view name) const {
+  auto it = byName_.find(name);
+  if (it == byName_.end()) return std::nullopt;
+  return it->second;
+}
+
+// Where a stretch of `length` letters laid out as e says, starting at
+// `start`, ends: past the line end of its last line.
+static std::uint64_t laidOutEnd(const FaiEntry& e, std::uint64_t start) {
+  if (e.length == 0) return start;
+  const std::uint64_t full = e.length / e.lineBases, rest = e.length % e.lineBases;
+  return start + full * e.lineWidth + (rest > 0 ? rest + (e.lineWidth - e.lineBases) : 0);
+}
+
+std::uint64_t IndexedInput::sequenceEnd(const FaiEntry& e) const { return laidOutEnd(e, e.offset); }
+
+std::uint64_t IndexedInput::recordEnd(std::size_t entry) const {
+  const FaiEntry& e = index_.entries[entry];
+  return index_.kind == FaiKind::fastq ? laidOutEnd(e, e.qualOffset) : sequenceEnd(e);
+}
+
+bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out) {
+  out.resize(n);
+  std::size_t got = 0;
+  if (bgzf_ != nullptr) {
+    if (::bgzf_useek(bgzf_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    while (got < n) {
+      ssize_t r = ::bgzf_read(bgzf_, out.data() + got, n - got);
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+  } else {
+    while (got < n) {
+      ssize_t r = ::pread(fd_, out.data() + got, n - got, static_cast<off_t>(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+  }
+  out.resize(got);
+  return got == n;
+}
+
+bool IndexedInput::matches(std::size_t entry) {
+  const FaiEntry& e = index_.entries[entry];
+  const std::uint64_t before = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
+  // The header line: the last line before the first letter, looked for in
+  // at most 64 KiB before it.
+  constexpr std::uint64_t kLook = 1 << 16;
+  const std::uint64_t from = e.offset > before + kLook ? e.offset - kLook : before;
+  std::string bytes;
+  bool ok = e.offset >= before && e.offset <= size_ && read(from, e.offset - from, bytes) && !bytes.empty() &&
+            bytes.back() == '\n';
+  if (ok) {
+    std::size_t start = bytes.find_last_of('\n', bytes.size() >= 2 ? bytes.size() - 2 : 0);
+    start = bytes.size() >= 2 && start != std::string::npos ? start + 1 : 0;
+    if (start == 0 && from != before) ok = false;  // a header longer than looked at
+    const char mark = index_.kind == FaiKind::fastq ? '@' : '>';
+    ok = ok && bytes[start] == mark;
+    // The name as the FASTA and FASTQ readers take it: after blanks, up to
+    // the first blank, TAB, CR or LF.
+    std::size_t i = start + 1;
+    while (ok && i < bytes.size() && isBlank(bytes[i])) ++i;
+    std::size_t end = i;
+    while (ok && end < bytes.size() && !isWhite(bytes[end])) ++end;
+    ok = ok && std::string_view(bytes).substr(i, end - i) == e.name;
+  }
+  // The sequence (FASTQ: the qualities too) ends with a line end, or with
+  // the file.
+  auto endsLine = [&](std::uint64_t at) {
+    if (e.length == 0) return true;
+    if (at > size_) return at - size_ <= e.lineWidth - e.lineBases;
+    std::string last;
+    return read(at - 1, 1, last) && last[0] == '\n';
+  };
+  ok = ok && endsLine(sequenceEnd(e));
+  // The first and the last line of the sequence hold letters only, each
+  // followed by the line end the index gives (an LF, or CR LF): the index
+  // counts letters as samtools does, and a byte it does not count as one
+  // (above 0x7E, say) would shift every position after it.
+  auto lineFits = [&](std::uint64_t lineNumber) {
+    const std::uint64_t first = lineNumber * e.lineBases;
+    const std::uint64_t letters = std::min<std::uint64_t>(e.lineBases, e.length - first);
+    const std::uint64_t start = e.offset + lineNumber * e.lineWidth;
+    const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
+    std::string got;
+    if (!read(start, std::min(letters + lineEnd, size_ - std::min(start, size_)), got) || got.size() < letters)
+      return false;
+    if (!allLetters(got.data(), letters, index_.kind)) return false;
+    if (got.size() == letters) return start + letters == size_;  // the file ends without a line end
+    return got.size() == letters + lineEnd && got.back() == '\n' && (lineEnd == 1 || got[letters] == '\r');
+  };
+  if (ok && e.length > 0) ok = lineFits(0) && lineFits((e.length - 1) / e.lineBases);
+  if (ok && index_.kind == FaiKind::fastq) {
+    std::string plus;
+    ok = sequenceEnd(e) < e.qualOffset && read(sequenceEnd(e), 1, plus) && plus[0] == '+' && endsLine(recordEnd(entry));
+  }
+  if (!ok) warnMismatch();
+  return ok;
+}
+
+bool IndexedInput::recordBytes(std::size_t entry, std::string& out) {
+  const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
+  const std::uint64_t to = std::min(recordEnd(entry), size_);
+  return read(from, to - from, out);
+}
+
+bool IndexedInput::headerBytes(std::size_t entry, std::string& out) {
+  const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
+  const std::uint64_t to = std::min(index_.entries[entry].offset, size_);
+  return from <= to && read(from, to - from, out);
+}
+
+bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out) {
+  out.clear();
+  if (from >= to) return true;
+  const FaiEntry& e = index_.entries[entry];
+  if (to > e.length) return false;
+  const std::uint64_t B = e.lineBases, W = e.lineWidth;
+  auto at = [&](std::uint64_t p) { return e.offset + p / B * W + p % B; };
+  const std::uint64_t first = at(from), last = at(to - 1) + 1;
+  std::string bytes;
+  if (!read(first, last - first, bytes)) return false;
+  out.reserve(to - from);
+  std::uint64_t p = from;
+  std::size_t i = 0;
+  while (p < to) {
+    const std::uint64_t lineRest = std::min(B - p % B, to - p);
+    const char* s = bytes.data() + i;
+    if (!allLetters(s, lineRest, index_.kind)) return false;
+    out.append(s, lineRest);
+    i += lineRest;
+    p += lineRest;
+    if (p < to) {
+      // The line end between two lines of the stretch.
+      if (W - B == 2 && bytes[i] != '\r') return false;
+      if (bytes[i + W - B - 1] != '\n') return false;
+      i += W - B;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,73 @@
+// An operand read through its .fai index (and, when it is BGZF, its .gzi):
+// the bytes of a record, or a stretch of its letters, read where the index
+// says they lie instead of by reading the file from its start.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "formats/plain/fai.h"
+
+class IndexedInput {
+ public:
+  /// Opens path through path.fai (path.gzi as well for a BGZF file). None
+  /// when there is no index, when path is compressed otherwise, and, after
+  /// the warning "index PATH.fai does not match PATH; reading it through",
+  /// when the index cannot be trusted: older than the file, not readable as
+  /// an index, a name that repeats, a record that runs past the file's end,
+  /// or a layout no plain line structure gives (a line end of more than
+  /// two bytes).
+  static std::unique_ptr<IndexedInput> open(const std::string& path);
+  ~IndexedInput();
+  IndexedInput(const IndexedInput&) = delete;
+  IndexedInput& operator=(const IndexedInput&) = delete;
+
+  const FaiIndex& index() const { return index_; }
+  /// The entry of the record of that name, if the index has one.
+  std::optional<std::size_t> find(std::string_view name) const;
+
+  /// True when the line before entry's first letter is its header line
+  /// (">NAME" or "@NAME", the name ending the line or followed by a blank)
+  /// and the bytes where its sequence ends are a line end or the file's
+  /// end: the check that the index still describes the file, made for every
+  /// record a run reads before anything is written. Warns as open() does
+  /// when it fails.
+  bool matches(std::size_t entry);
+
+  /// The bytes from the end of the record before entry (the file's start
+  /// for the first) to the end of entry's record: its header line and
+  /// sequence lines (and, for FASTQ, its '+' and quality lines), with any
+  /// record the index leaves out in front. False on a read error.
+  bool recordBytes(std::size_t entry, std::string& out);
+
+  /// The bytes from the end of the record before entry (the file's start for
+  /// the first) to entry's first letter: its header line, with whatever the
+  /// index leaves out in front. False on a read error.
+  bool headerBytes(std::size_t entry, std::string& out);
+
+  /// The letters [from, to) of entry's sequence (to <= its length), line
+  /// ends left out. False on a read error or when a byte that should be a
+  /// letter is not one, or a line end is not where the index puts it.
+  bool letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  IndexedInput() = default;
+  bool read(std::uint64_t offset, std::size_t n, std::string& out);
+  std::uint64_t sequenceEnd(const FaiEntry& e) const;
+  std::uint64_t recordEnd(std::size_t entry) const;
+  void warnMismatch();
+
+  std::string path_;
+  FaiIndex index_;
+  std::unordered_map<std::string_view, std::size_t> byName_;
+  int fd_ = -1;                  // a plain file
+  struct BGZF* bgzf_ = nullptr;  // a BGZF file
+  std::uint64_t size_ = 0;       // uncompressed bytes
+  bool warned_ = false;
+};

@@ -1,0 +1,190 @@
+#include "driver/indexed_input.h"
+
+#include "core/gzi.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <htslib/bgzf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A folder of its own per test, removed at the end.
+struct Folder {
+  std::string path;
+  Folder() {
+    char name[] = "/tmp/seqcut_indexed_XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~Folder() { std::system(("rm -rf " + path).c_str()); }
+  std::string write(const std::string& name, const std::string& text) const {
+    std::string file = path + "/" + name;
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return file;
+  }
+};
+
+std::string faiOf(const std::string& text) {
+  FaiBuilder builder;
+  builder.feed(std::span<const char>(text.data(), text.size()));
+  return formatFai(*builder.finish());
+}
+
+// Sets a file's modification time `seconds` into the past.
+void age(const std::string& file, int seconds) {
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  times[1].tv_sec -= seconds;
+  ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+}
+
+const std::string kFasta = ">one first\nACGTA\nCGTAC\nGT\n>two\nTTTTT\nAAA\n";
+
+TEST(IndexedInput, ReadsLettersAcrossLineEndsAndWholeRecords) {
+  for (const bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf ? "CRLF" : "LF");
+    std::string text = kFasta;
+    if (crlf) {
+      std::string converted;
+      for (char c : text) {
+        if (c == '\n') converted += '\r';
+        converted += c;
+      }
+      text = converted;
+    }
+    Folder folder;
+    const std::string file = folder.write("x.fa", text);
+    folder.write("x.fa.fai", faiOf(text));
+    auto input = IndexedInput::open(file);
+    ASSERT_NE(input, nullptr);
+    auto one = input->find("one");
+    ASSERT_TRUE(one.has_value());
+    EXPECT_TRUE(input->matches(*one));
+    EXPECT_TRUE(input->matches(*input->find("two")));
+    const struct {
+      std::uint64_t from, to;
+      const char* letters;
+    } cases[] = {{0, 12, "ACGTACGTACGT"}, {3, 7, "TACG"}, {4, 5, "A"}, {5, 10, "CGTAC"}, {9, 12, "CGT"}, {2, 2, ""}};
+    for (const auto& c : cases) {
+      std::string out;
+      EXPECT_TRUE(input->letters(*one, c.from, c.to, out));
+      EXPECT_EQ(out, c.letters) << c.from << "-" << c.to;
+    }
+    std::string out;
+    EXPECT_FALSE(input->letters(*one, 5, 13, out)) << "past the end";
+    ASSERT_TRUE(input->recordBytes(*input->find("two"), out));
+    EXPECT_EQ(out, crlf ? ">two\r\nTTTTT\r\nAAA\r\n" : ">two\nTTTTT\nAAA\n");
+    EXPECT_FALSE(input->find("three").has_value());
+  }
+}
+
+TEST(IndexedInput, DistrustsAnIndexThatDoesNotFitItsFile) {
+  const std::string good = faiOf(kFasta);
+  const struct {
+    const char* what;
+    std::string file;
+    std::string fai;
+    bool opens;      // open() accepts it
+    bool matches;    // and then matches() on every record
+  } cases[] = {
+      {"the index as made", kFasta, good, true, true},
+      {"no such index", kFasta, "", false, false},
+      {"a length past the end", kFasta, "one\t12\t11\t5\t6\ntwo\t800\t31\t5\t6\n", false, false},
+      {"an offset into the header", kFasta, "one\t12\t5\t5\t6\ntwo\t8\t31\t5\t6\n", true, false},
+      {"the file edited: a record renamed", ">uno first\nACGTA\nCGTAC\nGT\n>two\nTTTTT\nAAA\n", good, true, false},
+      {"a line end of three bytes", kFasta, "one\t12\t11\t5\t8\n", false, false},
+      {"not an index", kFasta, "one\t12\n", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const std::string file = folder.write("x.fa", c.file);
+    if (!c.fai.empty()) folder.write("x.fa.fai", c.fai);
+    testing::internal::CaptureStderr();
+    auto input = IndexedInput::open(file);
+    bool all = input != nullptr;
+    for (std::size_t i = 0; input && i < input->index().entries.size(); ++i) all = input->matches(i) && all;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(input != nullptr, c.opens);
+    EXPECT_EQ(all, c.matches);
+    const bool warned = !c.fai.empty() && !c.matches;
+    EXPECT_EQ(err, warned ? "seqcut warning: index " + file + ".fai does not match " + file + "; reading it through\n"
+                          : "");
+  }
+}
+
+TEST(IndexedInput, AnIndexOlderThanItsFileIsNotUsed) {
+  Folder folder;
+  const std::string file = folder.write("x.fa", kFasta);
+  const std::string fai = folder.write("x.fa.fai", faiOf(kFasta));
+  age(fai, 100);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IndexedInput::open(file), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("does not match"), std::string::npos);
+}
+
+TEST(IndexedInput, FastqRecordsAndTheirEnds) {
+  const std::string text = "@r1 x\nACGT\n+\nIIII\n@r2\nAC\nGT\n+\nII\n#I\n";
+  Folder folder;
+  const std::string file = folder.write("r.fq", text);
+  folder.write("r.fq.fai", faiOf(text));
+  auto input = IndexedInput::open(file);
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->index().kind, FaiKind::fastq);
+  std::string out;
+  ASSERT_TRUE(input->matches(1));
+  ASSERT_TRUE(input->recordBytes(1, out));
+  EXPECT_EQ(out, "@r2\nAC\nGT\n+\nII\n#I\n");
+  ASSERT_TRUE(input->letters(1, 1, 4, out));
+  EXPECT_EQ(out, "CGT");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IndexedInput, BgzfAcrossBlocks) {
+  // Three records of 60-letter lines, more than 64 KiB of them: several blocks.
+  std::string text, letters[3];
+  std::uint32_t state = 1;
+  for (int r = 0; r < 3; ++r) {
+    text += ">r" + std::to_string(r) + "\n";
+    for (int i = 0; i < 50000; ++i) {
+      state = state * 1103515245u + 12345u;
+      letters[r] += "ACGT"[state >> 30];
+    }
+    for (std::size_t i = 0; i < letters[r].size(); i += 60) text += letters[r].substr(i, 60) + "\n";
+  }
+  Folder folder;
+  const std::string file = folder.path + "/g.fa.gz";
+  BGZF* out = ::bgzf_open(file.c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(::bgzf_write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(::bgzf_close(out), 0);
+  int fd = ::open(file.c_str(), O_RDONLY);
+  std::string error;
+  auto gzi = buildGzi(fd, &error);
+  ::close(fd);
+  ASSERT_TRUE(gzi.has_value()) << error;
+  folder.write("g.fa.gz.gzi", *gzi);
+  folder.write("g.fa.gz.fai", faiOf(text));
+  auto input = IndexedInput::open(file);
+  ASSERT_NE(input, nullptr);
+  for (std::size_t r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(input->matches(r));
+    std::string got;
+    ASSERT_TRUE(input->letters(r, 100, 49000, got));
+    EXPECT_EQ(got, letters[r].substr(100, 48900));
+  }
+}
+
+}  // namespace

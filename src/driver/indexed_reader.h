@@ -1,0 +1,83 @@
+// Reading a run's records through the operands' .fai indexes: when every
+// piece of a run comes from its regions (or the run takes whole records by a
+// list of names), only the records the run names are read, and of a long
+// record only the stretches its regions need. The records come out as the
+// streaming reader gives them, in file order; nothing after the reader can
+// tell which way they were read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/sequence.h"
+#include "driver/indexed_input.h"
+#include "driver/options.h"
+#include "ops/record_filter.h"
+#include "ops/regions.h"
+
+/// What a run needs of the records: each need is met by any one of its
+/// names (a region whose text is also a record name has two), and each name
+/// comes with the stretches of letters wanted from it.
+struct IndexPlan {
+  struct Stretch {
+    std::uint64_t from = 0;
+    std::uint64_t to = UINT64_MAX;  // UINT64_MAX: to the record's end
+  };
+  std::vector<std::vector<std::string>> needs;
+  std::unordered_map<std::string, std::vector<Stretch>> stretches;  // unless wholeRecords
+  bool wholeRecords = false;  // every record needed is needed whole
+};
+
+/// The plan of a run that can be served through indexes: all its pieces come
+/// from -r, --regions and --bed (with or without --names and the length
+/// bounds), or it is -w with --names, and it neither removes gaps, reads
+/// --gff, nor shards. None for every other run, which streams.
+/// `names`: the names of --names, when given.
+std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& regions, const NameSet* names);
+
+/// The pieces of an operand read through its index, one after another: the
+/// bytes a reader reads records from, and where a long record is read in
+/// stretches, what to fill its letters with.
+class IndexedReader {
+ public:
+  /// Opens path through its index for the plan, for the readers the run may
+  /// read it with: FASTA, FASTQ, or either (when the format is found from
+  /// the content: a file an index fits starts as the index says). None (the operand then streams) when the file has no
+  /// index, when the index does not match the file (after the warning
+  /// IndexedInput gives), or when it lacks a record the plan needs: a name
+  /// it does not list might be a record it leaves out.
+  enum class Kind { fasta, fastq, either };
+  static std::unique_ptr<IndexedReader> open(const std::string& path, const IndexPlan& plan, Kind kind);
+  /// Whether the file is FASTQ (else FASTA).
+  bool fastq() const;
+
+  /// The next bytes to read records from: a record's bytes with whatever
+  /// the index leaves out before it; or, for a long record read in
+  /// stretches, its header line only, after which fill() gives the last
+  /// record read from them its letters. None after the last.
+  struct Chunk {
+    std::string bytes;
+    bool stretched = false;
+  };
+  std::optional<Chunk> next();
+
+  /// Gives `record` (read from a stretched chunk's header) the length of its
+  /// record and the letters of its stretches, coded by its alphabet; the
+  /// rest of its codes is never read. False when the letters are not where
+  /// the index says.
+  bool fill(Sequence& record);
+
+ private:
+  struct Wanted {
+    std::size_t entry;
+    std::vector<IndexPlan::Stretch> stretches;
+    bool whole = true;  // read whole; else its header and its stretches only
+  };
+  std::unique_ptr<IndexedInput> input_;
+  std::vector<Wanted> wanted_;
+  std::size_t at_ = 0;
+};

@@ -1,0 +1,286 @@
+#include "formats/plain/fai.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The bytes samtools counts as letters: the printable ones but the blank.
+std::uint64_t printableCount(const char* p, std::size_t n) {
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    count += static_cast<unsigned char>(static_cast<unsigned char>(p[i]) - 0x21u) < 0x5eu;
+  return count;
+}
+
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
+
+}  // namespace
+
+void FaiBuilder::failAt(std::string message) {
+  if (!error_) error_ = FaiError{lineNumber_, std::move(message)};
+}
+
+void FaiBuilder::insert() {
+  if (!names_.insert(name_).second) {
+    if (!error_)
+      error_ = FaiError{headerLine_, "record name " + quoted(name_) + " repeats: an index could not tell the records apart"};
+    return;
+  }
+  FaiEntry entry;
+  entry.name = name_;
+  entry.length = sequenceLength_;
+  entry.offset = sequenceOffset_;
+  entry.lineBases = static_cast<std::uint32_t>(lineBases_);
+  entry.lineWidth = static_cast<std::uint32_t>(lineWidth_);
+  entry.qualOffset = index_.kind == FaiKind::fastq ? qualOffset_ : 0;
+  index_.entries.push_back(std::move(entry));
+}
+
+// A line split between pieces keeps its text only when it is a header line
+// (the name is read from it); of any other line its length, its letters
+// and its first byte suffice, so a chromosome on one line is not held.
+void FaiBuilder::carry(const char* p, std::size_t n) {
+  if (carryLength_ == 0) carryText_ = n > 0 && (p[0] == '>' || p[0] == '@');
+  if (carryText_ || carryLength_ == 0) carry_.append(p, carryText_ ? n : 1);
+  carryLength_ += n;
+  carryPrintable_ += printableCount(p, n);
+}
+
+bool FaiBuilder::feed(std::span<const char> bytes) {
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end && !error_) {
+    const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (newline == nullptr) {
+      carry(p, static_cast<std::size_t>(end - p));
+      break;
+    }
+    const std::size_t n = static_cast<std::size_t>(newline - p);
+    if (carryLength_ == 0) {
+      line(p, n, printableCount(p, n), false);
+    } else {
+      carry(p, n);
+      line(carry_.data(), carryLength_, carryPrintable_, false);
+      carry_.clear();
+      carryLength_ = carryPrintable_ = 0;
+    }
+    p = newline + 1;
+  }
+  return !error_;
+}
+
+std::optional<FaiIndex> FaiBuilder::finish() {
+  if (!error_ && carryLength_ > 0) {
+    line(carry_.data(), carryLength_, carryPrintable_, true);
+    carry_.clear();
+    carryLength_ = carryPrintable_ = 0;
+  }
+  if (error_) return std::nullopt;
+  if (!done_) {
+    failAt(index_.kind == FaiKind::unknown ? "no record to index"
+                                           : "the last record " + quoted(name_) + " has no sequence");
+    return std::nullopt;
+  }
+  insert();
+  if (error_) return std::nullopt;
+  return std::move(index_);
+}
+
+// One line without its line end: n bytes, printable of them letters; p holds
+// its first byte, and all n when it starts with '>' or '@'. endsFile: the
+// file ends without a line end after it.
+void FaiBuilder::line(const char* p, std::size_t n, std::uint64_t printable, bool endsFile) {
+  ++lineNumber_;
+  switch (state_) {
+    case State::outside:
+      if (n == 0) break;
+      if (p[0] == '>' || p[0] == '@') {
+        const FaiKind kind = p[0] == '>' ? FaiKind::fasta : FaiKind::fastq;
+        if (index_.kind != FaiKind::unknown && index_.kind != kind) {
+          failAt(kind == FaiKind::fasta ? "a '>' header in a FASTQ file" : "a '@' header in a FASTA file");
+          break;
+        }
+        index_.kind = kind;
+        nameLine(p, n, endsFile);
+      } else if (p[0] == '\r') {
+        if (n != 1 || endsFile) failAt("a carriage return not followed by a line end");
+      } else if (index_.kind == FaiKind::fasta && done_) {
+        failAt("a sequence line after a shorter or blank one in record " + quoted(name_) +
+               ": the lines of a record must be of equal length, without blank lines between");
+      } else {
+        char what[48];
+        const unsigned char c = static_cast<unsigned char>(p[0]);
+        if (c > 0x20 && c < 0x7f) {
+          std::snprintf(what, sizeof what, "'%c'", c);
+        } else {
+          std::snprintf(what, sizeof what, "byte 0x%02X", c);
+        }
+        failAt(std::string("unexpected ") + what + " where a header line should start");
+      }
+      break;
+    case State::sequence:
+      if (index_.kind == FaiKind::fasta) {
+        if (n == 0) {
+          state_ = State::outside;
+        } else if (p[0] == '>') {
+          nameLine(p, n, endsFile);
+        } else {
+          sequenceLine(n, printable);
+        }
+      } else if (n > 0 && p[0] == '+') {
+        state_ = State::quality;
+        qualOffset_ = lineStart_ + n + (endsFile ? 0 : 1);
+      } else if (n == 0) {
+        failAt("an empty line in the sequence of record " + quoted(name_));
+      } else {
+        sequenceLine(n, printable);
+      }
+      break;
+    case State::sequenceEnd:
+      if (n > 0 && p[0] == '+') {
+        state_ = State::quality;
+        qualOffset_ = lineStart_ + n + (endsFile ? 0 : 1);
+      } else {
+        failAt("a line after a shorter one in record " + quoted(name_) +
+               ": expected the '+' line (the sequence lines of a record must be of equal length)");
+      }
+      break;
+    case State::quality:
+      if (n == 0) {
+        if (!done_) failAt("an empty line in the qualities of record " + quoted(name_));
+        state_ = State::outside;
+      } else if (p[0] == '@' && done_) {
+        nameLine(p, n, endsFile);
+      } else {
+        qualityLine(n, printable);
+      }
+      break;
+  }
+  lineStart_ += n + 1;
+}
+
+void FaiBuilder::nameLine(const char* p, std::size_t n, bool endsFile) {
+  if (done_) {
+    insert();
+    done_ = false;
+    if (error_) return;
+  }
+  // The name: the first run of bytes that are not blank after the marker.
+  std::size_t i = 1;
+  while (i < n && isSpace(p[i])) ++i;
+  std::size_t start = i;
+  while (i < n && !isSpace(p[i])) ++i;
+  name_.assign(p + start, i - start);
+  headerLine_ = lineNumber_;
+  if (endsFile) {
+    failAt("the last record " + quoted(name_) + " has no sequence");
+    return;
+  }
+  state_ = State::sequence;
+  sequenceLength_ = qualLength_ = lineBases_ = lineWidth_ = 0;
+  sequenceOffset_ = lineStart_ + n + 1;
+}
+
+void FaiBuilder::sequenceLine(std::size_t n, std::uint64_t bases) {
+  const std::uint64_t width = n + 1;
+  if (index_.kind == FaiKind::fasta) done_ = true;
+  sequenceLength_ += bases;
+  if (lineWidth_ == 0) {
+    lineWidth_ = width;
+    lineBases_ = bases;
+  } else if (lineWidth_ > width) {
+    state_ = index_.kind == FaiKind::fasta ? State::outside : State::sequenceEnd;
+  } else if (lineWidth_ < width) {
+    failAt("a line longer than the first of record " + quoted(name_) +
+           ": the lines of a record must be of equal length");
+  }
+}
+
+void FaiBuilder::qualityLine(std::size_t n, std::uint64_t printable) {
+  const std::uint64_t width = n + 1;
+  qualLength_ += printable;
+  if (lineWidth_ < width) {
+    failAt("a quality line longer than the sequence lines of record " + quoted(name_));
+  } else if (qualLength_ == sequenceLength_) {
+    done_ = true;
+  } else if (qualLength_ > sequenceLength_) {
+    failAt("more qualities than letters in record " + quoted(name_));
+  } else if (lineWidth_ > width) {
+    failAt("a quality line shorter than the sequence lines of record " + quoted(name_));
+  }
+}
+
+std::string formatFai(const FaiIndex& index) {
+  std::string out;
+  char numbers[128];
+  for (const FaiEntry& e : index.entries) {
+    out += e.name;
+    int n = index.kind == FaiKind::fastq
+                ? std::snprintf(numbers, sizeof numbers, "\t%llu\t%llu\t%u\t%u\t%llu\n",
+                                static_cast<unsigned long long>(e.length),
+                                static_cast<unsigned long long>(e.offset), e.lineBases, e.lineWidth,
+                                static_cast<unsigned long long>(e.qualOffset))
+                : std::snprintf(numbers, sizeof numbers, "\t%llu\t%llu\t%u\t%u\n",
+                                static_cast<unsigned long long>(e.length),
+                                static_cast<unsigned long long>(e.offset), e.lineBases, e.lineWidth);
+    out.append(numbers, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+namespace {
+
+// A whole decimal number of at most 64 bits, moving text past it.
+std::optional<std::uint64_t> number(std::string_view& text) {
+  std::size_t i = 0;
+  std::uint64_t value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    const unsigned digit = static_cast<unsigned>(text[i] - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+    ++i;
+  }
+  if (i == 0) return std::nullopt;
+  text.remove_prefix(i);
+  return value;
+}
+
+}  // namespace
+
+std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind) {
+  FaiIndex index;
+  index.kind = kind;
+  std::unordered_set<std::string_view> seen;
+  const std::size_t columns = kind == FaiKind::fastq ? 5 : 4;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return std::nullopt;
+    FaiEntry entry;
+    entry.name.assign(line.substr(0, tab));
+    line.remove_prefix(tab);
+    std::uint64_t values[5] = {};
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (line.empty() || line[0] != '\t') return std::nullopt;
+      line.remove_prefix(1);
+      auto value = number(line);
+      if (!value) return std::nullopt;
+      values[c] = *value;
+    }
+    if (!line.empty() || values[2] > UINT32_MAX || values[3] > UINT32_MAX) return std::nullopt;
+    entry.length = values[0];
+    entry.offset = values[1];
+    entry.lineBases = static_cast<std::uint32_t>(values[2]);
+    entry.lineWidth = static_cast<std::uint32_t>(values[3]);
+    entry.qualOffset = values[4];
+    index.entries.push_back(std::move(entry));
+  }
+  for (const FaiEntry& e : index.entries)
+    if (!seen.insert(e.name).second) return std::nullopt;
+  return index;
+}

@@ -1,0 +1,88 @@
+// The FASTA/FASTQ index (.fai) that samtools faidx writes and reads: one line
+// per record, NAME LENGTH OFFSET LINEBASES LINEWIDTH (and QUALOFFSET for
+// FASTQ), tab-separated. Position p (0-based) of a record lies at byte
+// OFFSET + p / LINEBASES * LINEWIDTH + p % LINEBASES of the uncompressed file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+enum class FaiKind { unknown, fasta, fastq };
+
+struct FaiEntry {
+  std::string name;
+  std::uint64_t length = 0;      // letters of the sequence
+  std::uint64_t offset = 0;      // byte of its first letter
+  std::uint32_t lineBases = 0;   // letters of a full line
+  std::uint32_t lineWidth = 0;   // bytes of a full line, line end included
+  std::uint64_t qualOffset = 0;  // FASTQ: byte of its first quality
+};
+
+struct FaiIndex {
+  FaiKind kind = FaiKind::unknown;
+  std::vector<FaiEntry> entries;
+};
+
+/// Why a file cannot be indexed, and on which line (1-based) that was seen.
+struct FaiError {
+  std::uint64_t line = 0;
+  std::string message;
+};
+
+/// Builds the index of a file fed to it in pieces of any size, by the rules
+/// samtools faidx applies (an index it would write is written byte for byte
+/// the same): LINEBASES counts the printable bytes of a record's first line,
+/// LINEWIDTH all its bytes with the line end; every line but the last of a
+/// record must have that width; a record between two others that has no
+/// sequence line is left out, while one at the end of the file, or an empty
+/// file, cannot be indexed. Unlike samtools, a name given to two records is
+/// refused: a region could not say which one it means.
+class FaiBuilder {
+ public:
+  /// Feeds the next bytes of the file. Returns false once the file is found
+  /// not to be indexable (error() then says why); later calls do nothing.
+  bool feed(std::span<const char> bytes);
+  /// After the last byte: the index, or none with error() set.
+  std::optional<FaiIndex> finish();
+  const std::optional<FaiError>& error() const { return error_; }
+
+ private:
+  enum class State { outside, sequence, sequenceEnd, quality };
+  void carry(const char* p, std::size_t n);
+  void line(const char* p, std::size_t n, std::uint64_t printable, bool endsFile);
+  void nameLine(const char* p, std::size_t n, bool endsFile);
+  void sequenceLine(std::size_t n, std::uint64_t bases);
+  void qualityLine(std::size_t n, std::uint64_t printable);
+  void insert();
+  void failAt(std::string message);
+
+  FaiIndex index_;
+  std::unordered_set<std::string> names_;
+  std::optional<FaiError> error_;
+  State state_ = State::outside;
+  std::string carry_;          // a line begun in an earlier piece (see carry())
+  std::size_t carryLength_ = 0;
+  std::uint64_t carryPrintable_ = 0;
+  bool carryText_ = false;
+  std::uint64_t lineStart_ = 0;
+  std::uint64_t lineNumber_ = 0;
+  std::uint64_t headerLine_ = 0;  // of the record being read
+  bool done_ = false;          // the record has all its sequence (FASTA) or qualities (FASTQ)
+  std::string name_;
+  std::uint64_t sequenceOffset_ = 0, qualOffset_ = 0;
+  std::uint64_t sequenceLength_ = 0, qualLength_ = 0;
+  std::uint64_t lineWidth_ = 0, lineBases_ = 0;
+};
+
+/// The index as samtools writes it.
+std::string formatFai(const FaiIndex& index);
+
+/// Reads an index written by samtools or formatFai(): none when a line does
+/// not have the columns of kind (FASTQ: six), a number is not one, or a name
+/// repeats.
+std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind);

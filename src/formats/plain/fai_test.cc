@@ -1,0 +1,98 @@
+#include "formats/plain/fai.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Builds the index of text fed in pieces of step bytes (0: at once).
+std::optional<FaiIndex> indexOf(std::string_view text, std::size_t step, std::optional<FaiError>* error) {
+  FaiBuilder builder;
+  if (step == 0) step = text.size() + 1;
+  for (std::size_t at = 0; at < text.size(); at += step)
+    builder.feed(std::span<const char>(text.data() + at, std::min(step, text.size() - at)));
+  auto index = builder.finish();
+  *error = builder.error();
+  return index;
+}
+
+// Expected indexes are those samtools faidx 1.16 writes for the same bytes.
+TEST(FaiBuilder, IndexesAsSamtoolsDoes) {
+  const struct {
+    const char* what;
+    std::string_view in;
+    std::string_view fai;
+  } cases[] = {
+      {"last line short", ">a\nACGT\nAC\n", "a\t6\t3\t4\t5\n"},
+      {"no final line end", ">a\nACG", "a\t3\t3\t3\t4\n"},
+      {"name after blanks, comment dropped", "> x y\nAC\n", "x\t2\t6\t2\t3\n"},
+      {"empty record between others left out", ">a\n\n\n>b\nA\n", "b\t1\t8\t1\t2\n"},
+      {"empty record, then a comment", ">a\n>b desc\nACGT\nAC\n\n>c\nAAA\n", "b\t6\t11\t4\t5\nc\t3\t23\t3\t4\n"},
+      {"CRLF: the width counts the CR", ">a x\r\nACGT\r\nAC\r\n", "a\t6\t6\t4\t6\n"},
+      {"blank CRLF line before the first header", "\r\n>a\nAC\n", "a\t2\t5\t2\t3\n"},
+      {"blank inside a line is not a letter", ">a\nA C\nAC\n", "a\t4\t3\t2\t4\n"},
+      {"FASTQ, wrapped", "@r1\nACGT\n+\nIIII\n@r2\nAC\nGT\n+\nII\nII\n",
+       "r1\t4\t4\t4\t5\t11\nr2\t4\t20\t2\t3\t28\n"},
+      {"FASTQ, quality starting with @", "@r\nAC\n+r\nII\n@s\nA\n+\n@\n", "r\t2\t3\t2\t3\t9\ns\t1\t15\t1\t2\t19\n"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t step : {0, 1, 3}) {
+      SCOPED_TRACE(std::string(c.what) + ", step " + std::to_string(step));
+      std::optional<FaiError> error;
+      auto index = indexOf(c.in, step, &error);
+      ASSERT_TRUE(index.has_value()) << (error ? error->message : "");
+      EXPECT_EQ(formatFai(*index), c.fai);
+    }
+  }
+}
+
+TEST(FaiBuilder, RefusesWhatSamtoolsRefusesAndRepeatedNames) {
+  const struct {
+    const char* what;
+    std::string_view in;
+    std::uint64_t line;
+    std::string_view message;
+  } cases[] = {
+      {"empty file", "", 0, "no record to index"},
+      {"last record empty", ">a\nACGT\n>b\n", 3, "the last record 'b' has no sequence"},
+      {"header at the end", ">a\nAC\n>b", 3, "the last record 'b' has no sequence"},
+      {"a longer line", ">a\nAC\nACGT\nA\n", 3, "a line longer than the first of record 'a'"},
+      {"after a shorter line", ">a\nACGT\nAC\nACGT\n", 4, "a sequence line after a shorter or blank one in record 'a'"},
+      {"after a blank line", ">a\nAC\n\nAC\n", 4, "a sequence line after a shorter or blank one in record 'a'"},
+      {"text before the first header", "x\n>a\nAC\n", 1, "unexpected 'x' where a header line should start"},
+      {"too few qualities", "@r\nACGT\n+\nIII\n", 4, "a quality line shorter than the sequence lines of record 'r'"},
+      {"FASTQ header in FASTA", ">a\nAC\n\n@b\nAC\n+\nII\n", 4, "a '@' header in a FASTA file"},
+      {"repeated name", ">a\nACGT\n>a\nAC\n", 3, "record name 'a' repeats"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t step : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + ", step " + std::to_string(step));
+      std::optional<FaiError> error;
+      EXPECT_FALSE(indexOf(c.in, step, &error).has_value());
+      ASSERT_TRUE(error.has_value());
+      EXPECT_EQ(error->line, c.line);
+      EXPECT_EQ(error->message.substr(0, c.message.size()), c.message);
+    }
+  }
+}
+
+TEST(ParseFai, ReadsWhatFormatFaiWritesAndRefusesDamage) {
+  const std::string fasta = "a\t6\t3\t4\t5\nb c\t10\t20\t60\t61\n";
+  auto index = parseFai(fasta, FaiKind::fasta);
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(formatFai(*index), fasta);
+  EXPECT_EQ(index->entries[1].name, "b c");
+  const std::string fastq = "r1\t4\t4\t4\t5\t11\n";
+  auto q = parseFai(fastq, FaiKind::fastq);
+  ASSERT_TRUE(q.has_value());
+  EXPECT_EQ(formatFai(*q), fastq);
+  for (std::string_view bad : {"a\t6\t3\t4\n", "a\t6\t3\t4\t5\t1\n", "a\t6\tx\t4\t5\n",
+                               "a\t6\t3\t4\t5\na\t1\t2\t3\t4\n", "a\t6\t3\t4\t99999999999\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parseFai(bad, FaiKind::fasta).has_value());
+  }
+  EXPECT_FALSE(parseFai(fasta, FaiKind::fastq).has_value());
+  // samtools indexes a header of '>' alone under the empty name.
+  EXPECT_TRUE(parseFai("\t6\t3\t4\t5\n", FaiKind::fasta).has_value());
+}
+
+}  // namespace
