@@ -38,11 +38,15 @@ std::optional<std::string> slurp(const std::string& path, struct stat* st) {
 // count them: printable, not blank, and in FASTA no '>' (which starts a
 // record wherever the reader meets it).
 bool allLetters(const char* p, std::uint64_t n, FaiKind kind) {
-  unsigned bad = 0;
+  // Branch-free, so that the loop runs a vector at a time. NUL is never a
+  // letter: FASTQ compares with it to no effect.
+  const unsigned char mark = kind == FaiKind::fasta ? '>' : 0;
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  unsigned char bad = 0;
   for (std::uint64_t k = 0; k < n; ++k) {
-    const unsigned char c = static_cast<unsigned char>(p[k]);
-    bad |= static_cast<unsigned char>(c - 0x21u) >= 0x5eu;
-    bad |= kind == FaiKind::fasta && c == '>';
+    const unsigned char c = u[k];
+    bad |= static_cast<unsigned char>(static_cast<unsigned char>(c - 0x21u) >= 0x5eu) |
+           static_cast<unsigned char>(c == mark);
   }
   return bad == 0;
 }

@@ -1,6 +1,9 @@
 #include "driver/indexed_reader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/alphabet.h"
@@ -81,12 +84,13 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       if (!entry) continue;
       met = true;
       auto& stretches = byEntry[*entry];
-      if (!stretches) stretches.emplace();
+      // A name's stretches are taken once, however many needs name it.
+      if (stretches) continue;
+      stretches.emplace();
       if (plan.wholeRecords) {
         stretches->push_back(IndexPlan::Stretch{});
       } else {
-        const auto& more = plan.stretches.at(name);
-        stretches->insert(stretches->end(), more.begin(), more.end());
+        *stretches = plan.stretches.at(name);
       }
     }
     if (!met) return nullptr;
@@ -98,6 +102,18 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     // handed out.
     if (!input->matches(i)) return nullptr;
     Wanted wanted{i, std::move(*byEntry[i]), true};
+    // Overlapping and touching stretches are read as one.
+    std::sort(wanted.stretches.begin(), wanted.stretches.end(),
+              [](const IndexPlan::Stretch& a, const IndexPlan::Stretch& b) { return a.from < b.from; });
+    std::vector<IndexPlan::Stretch> merged;
+    for (const IndexPlan::Stretch& s : wanted.stretches) {
+      if (!merged.empty() && s.from <= merged.back().to) {
+        merged.back().to = std::max(merged.back().to, s.to);
+      } else {
+        merged.push_back(s);
+      }
+    }
+    wanted.stretches = std::move(merged);
     const FaiEntry& e = input->index().entries[i];
     // A record too long for a record's length is left to the streaming
     // reader, which refuses it.
@@ -130,6 +146,14 @@ bool IndexedReader::fill(Sequence& record) {
   record.codes.clear();
   record.codes.resizeUninitialized(e.length);
   record.length = static_cast<std::uint32_t>(e.length);
+  // Only the stretches are written: small pages, so that each costs the
+  // pages it touches, not a huge page cleared for every few letters.
+  if (e.length >= (std::uint64_t{4} << 20)) {
+    const auto start = reinterpret_cast<std::uintptr_t>(record.codes.data());
+    const std::uintptr_t page = 4096, from = (start + page - 1) / page * page;
+    const std::uintptr_t to = (start + e.length) / page * page;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
+  }
   std::string letters;
   for (const IndexPlan::Stretch& s : wanted.stretches) {
     const std::uint64_t from = std::min(s.from, e.length);
