@@ -1,8 +1,10 @@
 #include "driver/options.h"
 
 #include <getopt.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,7 @@ enum LongOnly : int {
   kProgress,
   kNoProgress,
   kShard,
+  kThreads,
 };
 
 const struct option kLongOptions[] = {
@@ -50,6 +53,7 @@ const struct option kLongOptions[] = {
     {"progress", no_argument, nullptr, kProgress},
     {"no-progress", no_argument, nullptr, kNoProgress},
     {"shard", required_argument, nullptr, kShard},
+    {"threads", required_argument, nullptr, kThreads},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -77,8 +81,16 @@ std::optional<Shard> shardOf(const char* text) {
 
 }  // namespace
 
+std::uint32_t defaultThreads() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  int count = ::sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  return static_cast<std::uint32_t>(std::clamp(count, 1, 4));
+}
+
 std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
+  options.threads = defaultThreads();
   optind = 0;  // a full re-initialisation of GNU getopt, so repeated calls start afresh
   int c;
   while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:wh", kLongOptions, nullptr)) != -1) {
@@ -135,6 +147,15 @@ std::optional<Options> parseOptions(int argc, char** argv) {
           return std::nullopt;
         }
         break;
+      case kThreads: {
+        auto number = wholeNumber(optarg);
+        if (!number || *number < 1) {
+          reportError("--threads needs a whole number of at least 1\n");
+          return std::nullopt;
+        }
+        options.threads = *number;
+        break;
+      }
       default: return std::nullopt;
     }
   }
@@ -186,6 +207,8 @@ const char* usageText() {
       "  --progress, --no-progress  a progress line on the terminal (default: when\n"
       "                             standard error is a terminal)\n"
       "  --shard K/N      only the records that begin in the K-th of N parts of each file\n"
+      "  --threads N      cut on N threads (default: the cores, at most 4); the output\n"
+      "                   is that of one thread\n"
       "\n"
       "Formats and alphabet (names in any case):\n")
       + formatHelp(Direction::input, "  -I FORMAT input:  ", Options{}.inputFormat, 79)

@@ -49,9 +49,15 @@ struct Options {
   // Running.
   std::optional<bool> progress;               // --progress / --no-progress; none: when stderr is a terminal
   std::optional<Shard> shard;                 // --shard K/N
+  // --threads N: workers that cut records side by side. 1 is the one-thread
+  // engine; the command line's default is defaultThreads().
+  std::uint32_t threads = 1;
 
   std::vector<std::string> operands;
 };
+
+/// The cores the process may use, at most 4 (the default of --threads).
+std::uint32_t defaultThreads();
 
 /// Parses the command line with the C library's getopt_long (its diagnostics
 /// and argument permutation included). Returns none after an error was

@@ -12,6 +12,7 @@
 #include "core/sequence.h"
 #include "driver/input.h"
 #include "driver/output.h"
+#include "driver/parallel.h"
 #include "driver/progress.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/feature_select.h"
@@ -171,6 +172,9 @@ struct Run {
     pieces.sequences.clear();
   }
 
+  // The same run on a worker of the parallel stage, writing to `batchOut`.
+  RecordCutter workerCutter(CharWriter& batchOut) const;
+
   // After the last record: the later groups' pieces, then the second pass.
   void finish() {
     for (int group = first + 1; group < kGroups; ++group)
@@ -186,6 +190,63 @@ struct Run {
     if (options.checkTranslations) reportTranslationTally(checked);
   }
 };
+
+// A worker's copy of a run: its own writer and pieces, the settings copied and
+// the patterns compiled again (their matchers keep state between searches).
+struct WorkerRun {
+  PieceWriter writer;
+  std::unique_ptr<Run> run;
+};
+
+std::unique_ptr<Regex> compiledAgain(const std::unique_ptr<Regex>& regex, Regex::Answer answer) {
+  return regex ? std::make_unique<Regex>(regex->pattern(), answer) : nullptr;
+}
+
+RecordCutter Run::workerCutter(CharWriter& batchOut) const {
+  auto worker = std::make_shared<WorkerRun>(WorkerRun{PieceWriter(options.outputFormat, batchOut), nullptr});
+  worker->run = std::make_unique<Run>(
+      Run{.options = options, .writer = worker->writer, .translationAlphabet = translationAlphabet});
+  Run& copy = *worker->run;
+  copy.search = compiledAgain(search, Regex::Answer::positions);
+  copy.assignmentSearch = compiledAgain(assignmentSearch, Regex::Answer::positions);
+  copy.featureKeys = compiledAgain(featureKeys, Regex::Answer::yesOrNo);
+  copy.qualifiers = compiledAgain(qualifiers, Regex::Answer::yesOrNo);
+  copy.cds = compiledAgain(cds, Regex::Answer::yesOrNo);
+  copy.translation = translation;
+  copy.patternSearch = patternSearch;
+  copy.patternSearch.regex = copy.search.get();
+  copy.patternSearch.handOn = [&copy](SequenceSet& pieces) {
+    copy.emit(kSearch, pieces);
+    pieces.sequences.clear();
+  };
+  copy.assignmentRules = assignmentRules;
+  copy.present = present;
+  copy.first = first;
+  copy.last = last;
+  copy.keepsRecords = true;
+  return [worker](SequenceSet& record) { worker->run->cut(record); };
+}
+
+// The runs that --threads cuts on several threads, those whose output is the
+// one-thread output by construction: streaming; one kind of piece (-w, -s,
+// -a, -f or -t), so every piece streams; a writer that writes each piece on
+// its own and keeps nothing to the end (not count, PHYLIP or GFF3); no -B
+// (the second pass is held to the end), no --label (pieces numbered in
+// output order), no --check-translations (a tally of the whole run), no --gff
+// and no GFF3 input (features gathered over the whole input), no --shard; and
+// --both-strands only in an alphabet with a complement (otherwise it warns
+// once per run). Every other run is cut on one thread.
+bool goesParallel(const Options& options, const Run& run, const Alphabet& alphabet, RunMode mode) {
+  if (options.threads <= 1 || mode != RunMode::streaming) return false;
+  if (run.first == kGroups || run.first != run.last) return false;
+  std::optional<Found<WriterEntry>> writer = findWriter(options.outputFormat);
+  if (!writer || writer->entry->delivery != Delivery::perPiece || writer->entry->finish != nullptr) return false;
+  std::optional<Found<ReaderEntry>> reader = findReader(options.inputFormat);
+  if (!reader || reader->entry == findReader("gff3")->entry) return false;
+  if (options.both || options.label || options.checkTranslations || !options.gffFiles.empty() || options.shard)
+    return false;
+  return !options.bothStrands || alphabet.hasComplement();
+}
 
 int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   // A misspelt format name would otherwise read or write nothing and
@@ -281,6 +342,16 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     }
     endProgress(meter);
     run.cut(batch);
+  } else if (goesParallel(options, run, alphabet, mode)) {
+    run.keepsRecords = true;
+    ParallelStage stage{.workers = options.threads,
+                        .next = [&](Sequence& record) {
+                          if (!records->next(record)) return false;
+                          countRecord(meter, record.length, where);
+                          return true;
+                        },
+                        .makeCutter = [&run](CharWriter& batchOut) { return run.workerCutter(batchOut); }};
+    runParallel(stage, out);
   } else {
     run.keepsRecords = true;
     batch.sequences.resize(1);
