@@ -30,7 +30,9 @@ void clearSink(MessageSink& sink) {
 // A batch from the reader to the writer.
 struct Slot {
   std::uint64_t number = 0;
-  SequenceSet records;  // the first cut.count are the batch's; the rest is room
+  // A set of one record each, as the cutting takes them: the first cut.count
+  // are the batch's, the rest is room for the next batch.
+  std::vector<SequenceSet> records;
   CutBatch cut;
   std::uint64_t positions = 0;
 };
@@ -48,6 +50,7 @@ struct Engine {
   std::map<std::uint64_t, Slot*> done{};
   std::vector<std::unique_ptr<Slot>> slots{};
   std::vector<Slot*> spare{};
+  int filled = 0;               // batches the reader has filled (its own count)
   std::uint64_t handedOut = 0;  // batches numbered so far
   std::uint64_t written = 0;    // batches the writer is through with
   std::uint64_t positionsInFlight = 0;
@@ -75,18 +78,21 @@ struct Engine {
 
   // Reads records into the batch until it is full; false at the end of the
   // input (or at a failure, stored in the batch).
+  // The first batches are small, doubling up to the full size, so the first
+  // pieces come out as soon as on one thread.
   bool fill(Slot& slot) {
     CutBatch& batch = slot.cut;
     batch.count = 0;
     slot.positions = 0;
     clearSink(batch.afterLast);
-    while (batch.count < stage.recordsPerBatch && slot.positions < stage.positionsPerBatch) {
-      if (slot.records.sequences.size() <= batch.count) slot.records.sequences.emplace_back();
+    const std::size_t most = std::min<std::size_t>(stage.recordsPerBatch, std::size_t{1} << std::min(filled++, 20));
+    while (batch.count < most && slot.positions < stage.positionsPerBatch) {
+      if (slot.records.size() <= batch.count) slot.records.emplace_back().sequences.resize(1);
       if (batch.records.size() <= batch.count) batch.records.emplace_back();
       BatchRecord& record = batch.records[batch.count];
       clearSink(record.read);
       clearSink(record.cut);
-      Sequence& into = slot.records.sequences[batch.count];
+      Sequence& into = slot.records[batch.count].sequences.front();
       bool read = false;
       divertMessages(&record.read);
       try {
@@ -133,8 +139,6 @@ struct Engine {
   void cutBatches() {
     CharWriter own;
     RecordCutter cut = stage.makeCutter(own);
-    SequenceSet one;
-    one.sequences.resize(1);
     for (;;) {
       Slot* slot = nullptr;
       bool skip = false;
@@ -146,7 +150,7 @@ struct Engine {
         work.pop_front();
         skip = stopping;
       }
-      if (!skip) cutBatch(*slot, own, cut, one);
+      if (!skip) cutBatch(*slot, own, cut);
       {
         std::lock_guard lock(mutex);
         done.emplace(slot->number, slot);
@@ -157,20 +161,18 @@ struct Engine {
 
   // Cuts the records one at a time, as the one-thread loop does, each in a
   // set of its own; a failure ends the batch after its record.
-  void cutBatch(Slot& slot, CharWriter& own, RecordCutter& cut, SequenceSet& one) {
+  void cutBatch(Slot& slot, CharWriter& own, RecordCutter& cut) {
     CutBatch& batch = slot.cut;
     for (std::size_t i = 0; i < batch.count; ++i) {
       BatchRecord& record = batch.records[i];
-      std::swap(one.sequences.front(), slot.records.sequences[i]);
       divertMessages(&record.cut);
       try {
-        cut(one);
+        cut(slot.records[i]);
       } catch (const DivertedFailure&) {
       } catch (const std::bad_alloc&) {
         record.cut.failure = MessageSink::Failure{2, "Out of memory\n"};
       }
       divertMessages(nullptr);
-      std::swap(one.sequences.front(), slot.records.sequences[i]);
       record.outputEnd = own.text().size();
       if (record.cut.failure) {
         batch.count = i + 1;
@@ -213,9 +215,10 @@ struct Engine {
   }
 
   static void keepLittleRoom(Slot& slot) {
-    for (Sequence& record : slot.records.sequences)
-      if (record.codes.capacity() > kKeptRoom || (record.assignment && record.assignment->capacity() > kKeptRoom))
-        record = Sequence{};
+    for (SequenceSet& set : slot.records)
+      for (Sequence& record : set.sequences)
+        if (record.codes.capacity() > kKeptRoom || (record.assignment && record.assignment->capacity() > kKeptRoom))
+          record = Sequence{};
     if (slot.cut.output.capacity() > kKeptRoom) std::string().swap(slot.cut.output);
   }
 };

@@ -37,7 +37,7 @@ struct ParallelStage {
   std::function<bool(Sequence& record)> next;
   /// Makes a worker's cutter, on the worker's thread, writing to `out`.
   std::function<RecordCutter(CharWriter& out)> makeCutter;
-  std::size_t recordsPerBatch = 1024;
+  std::size_t recordsPerBatch = 1024;        // the first batches hold 1, 2, 4, ... of them
   std::uint64_t positionsPerBatch = 1 << 20;  // a batch ends after this many positions
 };
 

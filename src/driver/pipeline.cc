@@ -158,8 +158,8 @@ struct Run {
     }
     emit(group, pieces);
     // Streamed records that became their pieces whole take back the room of
-    // their name, codes and qualities once written, so the next record is
-    // read into it.
+    // their name, codes, qualities and comment once written, so the next
+    // record is read into it.
     if (keepsRecords && group == kWhole && group == last && group == first && !options.both) {
       for (std::size_t i = 0; i < pieces.sequences.size() && i < batch.sequences.size(); ++i) {
         Sequence& record = batch.sequences[i];
@@ -167,6 +167,7 @@ struct Run {
         record.name.swap(piece.name);
         record.codes.swap(piece.codes);
         record.assignment.swap(piece.assignment);
+        record.comment.swap(piece.comment);
       }
     }
     pieces.sequences.clear();
