@@ -84,14 +84,12 @@ struct Engine {
     CutBatch& batch = slot.cut;
     batch.count = 0;
     slot.positions = 0;
-    clearSink(batch.afterLast);
     const std::size_t most = std::min<std::size_t>(stage.recordsPerBatch, std::size_t{1} << std::min(filled++, 20));
     while (batch.count < most && slot.positions < stage.positionsPerBatch) {
       if (slot.records.size() <= batch.count) slot.records.emplace_back().sequences.resize(1);
       if (batch.records.size() <= batch.count) batch.records.emplace_back();
+      // Its messages are empty: the writer empties them once written.
       BatchRecord& record = batch.records[batch.count];
-      clearSink(record.read);
-      clearSink(record.cut);
       Sequence& into = slot.records[batch.count].sequences.front();
       bool read = false;
       divertMessages(&record.read);
@@ -199,6 +197,7 @@ struct Engine {
       Emitted emitted = Emitted::whole;
       MessageSink::Failure met{0, {}};
       if (!skip) emitted = emitBatch(slot->cut, out, met);
+      forgetMessages(slot->cut);
       keepLittleRoom(*slot);
       {
         std::lock_guard lock(mutex);
@@ -212,6 +211,17 @@ struct Engine {
       }
       roomReady.notify_all();
     }
+  }
+
+  // Empties the messages of a batch written (or dropped), so that the reader
+  // and the workers, which fill them, need not touch those they leave empty.
+  // (All of them: after a failure the records past it were read, not cut.)
+  static void forgetMessages(CutBatch& batch) {
+    for (BatchRecord& record : batch.records) {
+      clearSink(record.read);
+      clearSink(record.cut);
+    }
+    clearSink(batch.afterLast);
   }
 
   static void keepLittleRoom(Slot& slot) {
