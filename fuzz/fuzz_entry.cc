@@ -331,6 +331,16 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
     std::fprintf(stderr, "streaming and whole-set runs differ\n");
     std::abort();
   }
+  // The same run on 2 to 4 threads writes the same bytes and ends the same
+  // way, a failure included (whatever the parallel stage takes; every other
+  // run goes on one thread). The choice adds a run and changes no input's
+  // meaning.
+  Options threaded = options;
+  threaded.threads = 2 + (flags ^ more) % 3u;
+  if (runOnce(threaded, text, RunMode::streaming) != streamed) {
+    std::fprintf(stderr, "one-thread and %u-thread runs differ\n", threaded.threads);
+    std::abort();
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -33,8 +34,9 @@ void* mapAligned(std::size_t size) {
 // The last large block given back, kept for the next large request: a stream
 // of chromosomes or long reads then writes into pages that are already
 // there instead of having the kernel clear fresh ones for every record
-// (which costs more than reading the bytes). One block per thread, the
-// largest seen, so memory stays at the size of the longest record.
+// (which costs more than reading the bytes). One block for the process, the
+// largest seen, so memory stays at the size of the longest record: with
+// --threads the workers give back the blocks the reader asks for again.
 struct SpareBlock {
   void* mapping = nullptr;
   std::size_t size = 0;  // bytes mapped, header included
@@ -42,10 +44,12 @@ struct SpareBlock {
     if (mapping != nullptr) ::munmap(mapping, size);
   }
 };
-thread_local SpareBlock spare;
+SpareBlock spare;
+std::mutex spareMutex;  // taken once per block of at least kMapFrom bytes
 
 // A mapping of at least `size` bytes: the spare one when it is large enough.
 void* takeMapping(std::size_t size, std::size_t& mapped) {
+  std::lock_guard lock(spareMutex);
   if (spare.mapping != nullptr && spare.size >= size) {
     void* block = spare.mapping;
     mapped = spare.size;
@@ -58,6 +62,7 @@ void* takeMapping(std::size_t size, std::size_t& mapped) {
 }
 
 void giveBackMapping(void* mapping, std::size_t size) {
+  std::lock_guard lock(spareMutex);
   if (spare.mapping != nullptr) {
     if (spare.size >= size) {
       ::munmap(mapping, size);

@@ -97,3 +97,9 @@ const std::string& CharWriter::text() {
   flush();
   return collected_;
 }
+
+void CharWriter::takeText(std::string& into) {
+  flush();
+  into.swap(collected_);
+  collected_.clear();
+}

@@ -46,6 +46,9 @@ class CharWriter {
   int error() const { return error_; }
   /// Everything written so far (string mode only).
   const std::string& text();
+  /// Hands everything written so far to `into` (its old bytes dropped) and
+  /// starts empty again, with the room `into` had (string mode only).
+  void takeText(std::string& into);
 
  private:
   void drain();

@@ -15,14 +15,30 @@ std::string formatted(const char* format, va_list args) {
   if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
   return text;
 }
+
+thread_local MessageSink* diverted = nullptr;
+
+void put(const std::string& line) {
+  if (diverted != nullptr) {
+    diverted->text += line;
+    return;
+  }
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
 }  // namespace
+
+void divertMessages(MessageSink* sink) { diverted = sink; }
+
+void writeMessages(const std::string& text) {
+  if (!text.empty()) put(text);
+}
 
 void warn(const char* operation, const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string line = std::string(operation) + " warning: " + formatted(format, args);
   va_end(args);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  put(line);
 }
 
 void reportError(const char* format, ...) {
@@ -30,7 +46,7 @@ void reportError(const char* format, ...) {
   va_start(args, format);
   std::string line = "Error: " + formatted(format, args);
   va_end(args);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  put(line);
 }
 
 void note(const char* format, ...) {
@@ -38,7 +54,7 @@ void note(const char* format, ...) {
   va_start(args, format);
   std::string line = formatted(format, args);
   va_end(args);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  put(line);
 }
 
 namespace {
@@ -48,6 +64,13 @@ void (*failureHook)(int) = nullptr;
 void onFailure(void (*hook)(int status)) { failureHook = hook; }
 
 void fail(int status, const char* format, ...) {
+  if (diverted != nullptr) {
+    va_list args;
+    va_start(args, format);
+    diverted->failure = MessageSink::Failure{status, formatted(format, args)};
+    va_end(args);
+    throw DivertedFailure{};
+  }
   if (failureHook != nullptr) failureHook(status);
   va_list args;
   va_start(args, format);

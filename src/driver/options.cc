@@ -1,8 +1,10 @@
 #include "driver/options.h"
 
 #include <getopt.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,7 @@ enum LongOnly : int {
   kInvert,
   kMinLength,
   kMaxLength,
+  kThreads,
 };
 
 const struct option kLongOptions[] = {
@@ -72,6 +75,7 @@ const struct option kLongOptions[] = {
     {"invert", no_argument, nullptr, kInvert},
     {"min-length", required_argument, nullptr, kMinLength},
     {"max-length", required_argument, nullptr, kMaxLength},
+    {"threads", required_argument, nullptr, kThreads},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -99,8 +103,15 @@ std::optional<Shard> shardOf(const char* text) {
 
 }  // namespace
 
+// One thread until the parallel stage is faster than one thread on every
+// run it takes: today the reading thread limits it, so reads convert up to
+// 1.9 times slower on four threads and a genome holds several chromosomes in
+// flight. --threads N asks for it; the cores are what a run may ask for.
+std::uint32_t defaultThreads() { return 1; }
+
 std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
+  options.threads = defaultThreads();
   optind = 0;  // a full re-initialisation of GNU getopt, so repeated calls start afresh
   int c;
   while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:who:r:", kLongOptions, nullptr)) != -1) {
@@ -188,6 +199,15 @@ std::optional<Options> parseOptions(int argc, char** argv) {
           return std::nullopt;
         }
         (c == kMinLength ? options.minLength : options.maxLength) = *number;
+        break;
+      }
+      case kThreads: {
+        auto number = wholeNumber(optarg);
+        if (!number || *number < 1) {
+          reportError("--threads needs a whole number of at least 1\n");
+          return std::nullopt;
+        }
+        options.threads = *number;
         break;
       }
       default: return std::nullopt;
@@ -278,6 +298,8 @@ const char* usageText() {
       "                       samtools faidx indexes), .bz2, .xz or .zst compressed\n"
       "  --compress-level N   BGZF 0-9 (default 6), bzip2 1-9 (9), xz 0-9 (6),\n"
       "                       zstd 1-19 (3)\n"
+      "  --threads N      cut on N threads (default 1); the output is that of one\n"
+      "                   thread\n"
       "\n"
       "Formats and alphabet (names in any case):\n")
       + formatHelp(Direction::input, "  -I FORMAT input:  ", Options{}.inputFormat, 79)

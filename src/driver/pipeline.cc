@@ -14,6 +14,7 @@
 #include "driver/indexed_reader.h"
 #include "driver/input.h"
 #include "driver/output.h"
+#include "driver/parallel.h"
 #include "driver/progress.h"
 #include "driver/region_list.h"
 #include "formats/annotated/feature_keys.h"
@@ -185,8 +186,8 @@ struct Run {
     }
     emit(group, pieces);
     // Streamed records that became their pieces whole take back the room of
-    // their name, codes and qualities once written, so the next record is
-    // read into it.
+    // their name, codes, qualities and comment once written, so the next
+    // record is read into it.
     if (keepsRecords && group == kWhole && group == last && group == first && !options.both) {
       for (std::size_t i = 0; i < pieces.sequences.size() && i < batch.sequences.size(); ++i) {
         Sequence& record = batch.sequences[i];
@@ -194,10 +195,14 @@ struct Run {
         record.name.swap(piece.name);
         record.codes.swap(piece.codes);
         record.assignment.swap(piece.assignment);
+        record.comment.swap(piece.comment);
       }
     }
     pieces.sequences.clear();
   }
+
+  // The same run on a worker of the parallel stage, writing to `batchOut`.
+  RecordCutter workerCutter(CharWriter& batchOut) const;
 
   // After the last record: the later groups' pieces, then the second pass.
   // Each pass is the whole result written once, so a writer that needs the
@@ -223,6 +228,67 @@ struct Run {
     return regionsFound;
   }
 };
+
+// A worker's copy of a run: its own writer and pieces, the settings copied and
+// the patterns compiled again (their matchers keep state between searches).
+struct WorkerRun {
+  PieceWriter writer;
+  std::unique_ptr<Run> run;
+};
+
+std::unique_ptr<Regex> compiledAgain(const std::unique_ptr<Regex>& regex, Regex::Answer answer) {
+  return regex ? std::make_unique<Regex>(regex->pattern(), answer) : nullptr;
+}
+
+RecordCutter Run::workerCutter(CharWriter& batchOut) const {
+  auto worker = std::make_shared<WorkerRun>(
+      WorkerRun{PieceWriter(options.outputFormat, batchOut, 0, options.lineWidth), nullptr});
+  worker->run = std::make_unique<Run>(
+      Run{.options = options, .writer = worker->writer, .translationAlphabet = translationAlphabet});
+  Run& copy = *worker->run;
+  copy.search = compiledAgain(search, Regex::Answer::positions);
+  copy.assignmentSearch = compiledAgain(assignmentSearch, Regex::Answer::positions);
+  copy.featureKeys = compiledAgain(featureKeys, Regex::Answer::yesOrNo);
+  copy.qualifiers = compiledAgain(qualifiers, Regex::Answer::yesOrNo);
+  copy.cds = compiledAgain(cds, Regex::Answer::yesOrNo);
+  copy.translation = translation;
+  copy.patternSearch = patternSearch;
+  copy.patternSearch.regex = copy.search.get();
+  copy.patternSearch.handOn = [&copy](SequenceSet& pieces) {
+    copy.emit(kSearch, pieces);
+    pieces.sequences.clear();
+  };
+  copy.assignmentRules = assignmentRules;
+  copy.present = present;
+  copy.first = first;
+  copy.last = last;
+  copy.keepsRecords = true;
+  return [worker](SequenceSet& record) { worker->run->cut(record); };
+}
+
+// The runs that --threads cuts on several threads, those whose output is the
+// one-thread output by construction: streaming; one kind of piece (-w, -s,
+// -a, -f or -t), so every piece streams; a writer that writes each piece on
+// its own and keeps nothing to the end (not count, PHYLIP or GFF3); no -B
+// (the second pass is held to the end), no --label (pieces numbered in
+// output order), no --check-translations (a tally of the whole run), no --gff
+// and no GFF3 input (features gathered over the whole input), no --shard; and
+// --both-strands only in an alphabet with a complement (otherwise it warns
+// once per run). Every other run is cut on one thread.
+bool goesParallel(const Options& options, const Run& run, const Alphabet& alphabet, RunMode mode) {
+  if (options.threads <= 1 || mode != RunMode::streaming) return false;
+  if (run.first == kGroups || run.first != run.last) return false;
+  std::optional<Found<WriterEntry>> writer = findWriter(options.outputFormat);
+  if (!writer || writer->entry->delivery != Delivery::perPiece || writer->entry->finish != nullptr) return false;
+  std::optional<Found<ReaderEntry>> reader = findReader(options.inputFormat);
+  if (!reader || reader->entry == findReader("gff3")->entry) return false;
+  if (options.both || options.label || options.checkTranslations || !options.gffFiles.empty() || options.shard)
+    return false;
+  // Regions keep the order of their list across records, and a name list
+  // counts the names found: both hold state from record to record.
+  if (run.present[kRegions] || run.filter.active()) return false;
+  return !options.bothStrands || alphabet.hasComplement();
+}
 
 int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   // A misspelt format name would otherwise read or write nothing and
@@ -353,6 +419,16 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
       }
       run.cut(part);
     }
+  } else if (goesParallel(options, run, alphabet, mode)) {
+    run.keepsRecords = true;
+    ParallelStage stage{.workers = options.threads,
+                        .next = [&](Sequence& record) {
+                          if (!records->next(record)) return false;
+                          countRecord(meter, record.length, where);
+                          return true;
+                        },
+                        .makeCutter = [&run](CharWriter& batchOut) { return run.workerCutter(batchOut); }};
+    runParallel(stage, out);
   } else {
     run.keepsRecords = true;
     batch.sequences.resize(1);

@@ -1,5 +1,6 @@
 #include "ops/genetic_code.h"
 
+#include <array>
 #include <memory>
 #include <string_view>
 
@@ -148,11 +149,14 @@ std::uint8_t baseBits(unsigned char c) {
 }
 
 const GeneticCode* geneticCode(unsigned id) {
-  static std::unique_ptr<GeneticCode> built[kLargestId + 1];
+  // Every code at once, on first use: the workers of a parallel run ask for
+  // them at the same time, and a static is built once whoever asks first.
+  using Built = std::array<std::unique_ptr<GeneticCode>, kLargestId + 1>;
+  static const Built built = [] {
+    Built codes;
+    for (const CodeRow& row : kCodes) codes[row.id] = build(row);
+    return codes;
+  }();
   if (id > kLargestId) return nullptr;
-  if (!built[id]) {
-    for (const CodeRow& row : kCodes)
-      if (row.id == id) built[id] = build(row);
-  }
   return built[id].get();
 }

@@ -51,12 +51,16 @@ if [[ $whole == 1 && $want == 2 ]]; then echo "skipped: fails half-way"; exit 77
 args=()
 [[ -f args ]] && mapfile -t args < args
 index_inputs "${args[@]}"
+# SEQCUT_THREADS=N runs the case with --threads N put first (an option of
+# the case's own comes later and wins), which must change nothing at all.
+threads=()
+[[ -n ${SEQCUT_THREADS:-} ]] && threads=(--threads "$SEQCUT_THREADS")
 input=/dev/null
 [[ -f stdin ]] && input=stdin
 out=$(mktemp) err=$(mktemp)
 target=$out
 [[ -f stdout_path ]] && target=$(< stdout_path)
-(exec -a prog "$prog" "${args[@]}") < "$input" > "$target" 2> "$err"
+(exec -a prog "$prog" "${threads[@]}" "${args[@]}") < "$input" > "$target" 2> "$err"
 status=$?
 [[ -f stderr ]] || : > stderr
 if [[ $whole == 1 ]]; then

@@ -47,6 +47,10 @@ work=$(mktemp -d) || exit 1
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
 eval "args=($args_text)" || { echo "case $name: bad args"; exit 1; }
+# SEQCUT_THREADS=N runs the case with --threads N put first (an option of
+# the case's own comes later and wins), which must change nothing at all.
+threads=()
+[[ -n ${SEQCUT_THREADS:-} ]] && threads=(--threads "$SEQCUT_THREADS")
 for a in "${args[@]}" "$stdin_name"; do
   [[ -n $a && $a != */* && -f $fixtures/$a ]] && cp "$fixtures/$a" .
 done
@@ -90,7 +94,7 @@ if [[ $whole == 1 && $want == 2 ]]; then echo "skipped: fails half-way"; exit 77
 input=/dev/null
 [[ $stdin_name != - ]] && input=$stdin_name
 out=$(mktemp) err=$(mktemp)
-(exec -a prog "$prog" "${args[@]}") < "$input" > "$out" 2> "$err"
+(exec -a prog "$prog" "${threads[@]}" "${args[@]}") < "$input" > "$out" 2> "$err"
 status=$?
 if [[ $whole == 1 ]]; then
   sort want.stderr > want.sorted && mv want.sorted want.stderr

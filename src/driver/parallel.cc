@@ -1,0 +1,295 @@
+#include "driver/parallel.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// More workers than this only wait for one another.
+constexpr std::uint32_t kMostWorkers = 256;
+// Batches in flight per worker: enough that no worker waits for the reader
+// while the writer waits for a slow batch.
+constexpr std::size_t kBatchesPerWorker = 4;
+// Room a recycled batch keeps: a record or an output larger than this (a
+// chromosome) is given back, so a genome does not stay in every batch.
+constexpr std::size_t kKeptRoom = std::size_t{4} << 20;
+
+void clearSink(MessageSink& sink) {
+  sink.text.clear();
+  sink.failure.reset();
+}
+
+// A batch from the reader to the writer.
+struct Slot {
+  std::uint64_t number = 0;
+  // A set of one record each, as the cutting takes them: the first cut.count
+  // are the batch's, the rest is room for the next batch.
+  std::vector<SequenceSet> records;
+  CutBatch cut;
+  std::uint64_t positions = 0;
+};
+
+struct Engine {
+  const ParallelStage& stage;
+  CharWriter& out;
+  std::size_t mostInFlight;
+
+  std::mutex mutex{};
+  std::condition_variable workReady{};  // a batch to cut, or the reader is done
+  std::condition_variable doneReady{};  // a batch cut, or the reader is done
+  std::condition_variable roomReady{};  // a batch written
+  std::deque<Slot*> work{};
+  std::map<std::uint64_t, Slot*> done{};
+  std::vector<std::unique_ptr<Slot>> slots{};
+  std::vector<Slot*> spare{};
+  int filled = 0;               // batches the reader has filled (its own count)
+  std::uint64_t handedOut = 0;  // batches numbered so far
+  std::uint64_t written = 0;    // batches the writer is through with
+  std::uint64_t positionsInFlight = 0;
+  bool closed = false;    // the reader has handed out its last batch
+  bool stopping = false;  // the writer met a failure or failed output: the rest is dropped
+  std::optional<MessageSink::Failure> failure{};
+
+  // The reader's side. A batch to fill once there is room; none once the
+  // writer has stopped.
+  Slot* takeSlot() {
+    std::unique_lock lock(mutex);
+    roomReady.wait(lock, [this] {
+      const std::uint64_t inFlight = handedOut - written;
+      return stopping || (inFlight < mostInFlight && (inFlight == 0 || positionsInFlight < kBytesInFlight));
+    });
+    if (stopping) return nullptr;
+    if (!spare.empty()) {
+      Slot* slot = spare.back();
+      spare.pop_back();
+      return slot;
+    }
+    slots.push_back(std::make_unique<Slot>());
+    return slots.back().get();
+  }
+
+  // Reads records into the batch until it is full; false at the end of the
+  // input (or at a failure, stored in the batch).
+  // The first batches are small, doubling up to the full size, so the first
+  // pieces come out as soon as on one thread.
+  bool fill(Slot& slot) {
+    CutBatch& batch = slot.cut;
+    batch.count = 0;
+    slot.positions = 0;
+    const std::size_t most = std::min<std::size_t>(stage.recordsPerBatch, std::size_t{1} << std::min(filled++, 20));
+    while (batch.count < most && slot.positions < stage.positionsPerBatch) {
+      if (slot.records.size() <= batch.count) slot.records.emplace_back().sequences.resize(1);
+      if (batch.records.size() <= batch.count) batch.records.emplace_back();
+      // Its messages are empty: the writer empties them once written.
+      BatchRecord& record = batch.records[batch.count];
+      Sequence& into = slot.records[batch.count].sequences.front();
+      bool read = false;
+      divertMessages(&record.read);
+      try {
+        read = stage.next(into);
+      } catch (const DivertedFailure&) {
+        read = false;
+      }
+      divertMessages(nullptr);
+      if (!read) {
+        std::swap(batch.afterLast, record.read);
+        return false;
+      }
+      slot.positions += into.length;
+      ++batch.count;
+    }
+    return true;
+  }
+
+  void handOut(Slot& slot) {
+    {
+      std::lock_guard lock(mutex);
+      slot.number = handedOut++;
+      positionsInFlight += slot.positions;
+      work.push_back(&slot);
+    }
+    workReady.notify_one();
+  }
+
+  void giveBack(Slot& slot) {
+    std::lock_guard lock(mutex);
+    spare.push_back(&slot);
+  }
+
+  void close() {
+    {
+      std::lock_guard lock(mutex);
+      closed = true;
+    }
+    workReady.notify_all();
+    doneReady.notify_all();
+  }
+
+  // A worker: takes batches until the reader is done and none is left.
+  void cutBatches() {
+    CharWriter own;
+    RecordCutter cut = stage.makeCutter(own);
+    for (;;) {
+      Slot* slot = nullptr;
+      bool skip = false;
+      {
+        std::unique_lock lock(mutex);
+        workReady.wait(lock, [this] { return !work.empty() || closed; });
+        if (work.empty()) return;
+        slot = work.front();
+        work.pop_front();
+        skip = stopping;
+      }
+      if (!skip) cutBatch(*slot, own, cut);
+      {
+        std::lock_guard lock(mutex);
+        done.emplace(slot->number, slot);
+      }
+      doneReady.notify_all();
+    }
+  }
+
+  // Cuts the records one at a time, as the one-thread loop does, each in a
+  // set of its own; a failure ends the batch after its record.
+  void cutBatch(Slot& slot, CharWriter& own, RecordCutter& cut) {
+    CutBatch& batch = slot.cut;
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      BatchRecord& record = batch.records[i];
+      divertMessages(&record.cut);
+      try {
+        cut(slot.records[i]);
+      } catch (const DivertedFailure&) {
+      } catch (const std::bad_alloc&) {
+        record.cut.failure = MessageSink::Failure{2, "Out of memory\n"};
+      }
+      divertMessages(nullptr);
+      record.outputEnd = own.text().size();
+      if (record.cut.failure) {
+        batch.count = i + 1;
+        break;
+      }
+    }
+    own.takeText(batch.output);
+  }
+
+  // The writer: emits the batches in their order.
+  void writeBatches() {
+    for (;;) {
+      Slot* slot = nullptr;
+      bool skip = false;
+      {
+        std::unique_lock lock(mutex);
+        doneReady.wait(lock, [this] { return done.count(written) != 0 || (closed && written == handedOut); });
+        auto it = done.find(written);
+        if (it == done.end()) return;
+        slot = it->second;
+        done.erase(it);
+        skip = stopping;
+      }
+      Emitted emitted = Emitted::whole;
+      MessageSink::Failure met{0, {}};
+      if (!skip) emitted = emitBatch(slot->cut, out, met);
+      forgetMessages(slot->cut);
+      keepLittleRoom(*slot);
+      {
+        std::lock_guard lock(mutex);
+        ++written;
+        positionsInFlight -= slot->positions;
+        spare.push_back(slot);
+        if (emitted != Emitted::whole && !stopping) {
+          stopping = true;
+          if (emitted == Emitted::failed) failure = std::move(met);
+        }
+      }
+      roomReady.notify_all();
+    }
+  }
+
+  // Empties the messages of a batch written (or dropped), so that the reader
+  // and the workers, which fill them, need not touch those they leave empty.
+  // (All of them: after a failure the records past it were read, not cut.)
+  static void forgetMessages(CutBatch& batch) {
+    for (BatchRecord& record : batch.records) {
+      clearSink(record.read);
+      clearSink(record.cut);
+    }
+    clearSink(batch.afterLast);
+  }
+
+  static void keepLittleRoom(Slot& slot) {
+    for (SequenceSet& set : slot.records)
+      for (Sequence& record : set.sequences)
+        if (record.codes.capacity() > kKeptRoom || (record.assignment && record.assignment->capacity() > kKeptRoom))
+          record = Sequence{};
+    if (slot.cut.output.capacity() > kKeptRoom) std::string().swap(slot.cut.output);
+  }
+};
+
+}  // namespace
+
+Emitted emitBatch(CutBatch& batch, CharWriter& out, MessageSink::Failure& failure) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < batch.count; ++i) {
+    BatchRecord& record = batch.records[i];
+    writeMessages(record.read.text);
+    if (record.read.failure) {
+      failure = *record.read.failure;
+      return Emitted::failed;
+    }
+    writeMessages(record.cut.text);
+    out.write(batch.output.data() + from, record.outputEnd - from);
+    from = record.outputEnd;
+    if (record.cut.failure) {
+      failure = *record.cut.failure;
+      return Emitted::failed;
+    }
+    // The one-thread loop reads no further record once output has failed.
+    if (out.error() != 0) return Emitted::outputFailed;
+  }
+  writeMessages(batch.afterLast.text);
+  if (batch.afterLast.failure) {
+    failure = *batch.afterLast.failure;
+    return Emitted::failed;
+  }
+  return Emitted::whole;
+}
+
+void runParallel(const ParallelStage& stage, CharWriter& out) {
+  const std::uint32_t workers = std::clamp<std::uint32_t>(stage.workers, 1, kMostWorkers);
+  Engine engine{.stage = stage, .out = out, .mostInFlight = kBatchesPerWorker * workers};
+  std::vector<std::thread> threads;
+  for (std::uint32_t k = 0; k < workers; ++k) threads.emplace_back([&engine] { engine.cutBatches(); });
+  threads.emplace_back([&engine] { engine.writeBatches(); });
+  auto finish = [&] {
+    engine.close();
+    for (std::thread& thread : threads) thread.join();
+  };
+  try {
+    for (;;) {
+      Slot* slot = engine.takeSlot();
+      if (slot == nullptr) break;
+      const bool more = engine.fill(*slot);
+      if (slot->cut.count != 0 || !slot->cut.afterLast.text.empty() || slot->cut.afterLast.failure) {
+        engine.handOut(*slot);
+      } else {
+        engine.giveBack(*slot);
+      }
+      if (!more) break;
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  // Every thread is done: the process may end here as the one-thread run
+  // would have, its output before the failure written.
+  if (engine.failure) fail(engine.failure->status, "%s", engine.failure->message.c_str());
+}
