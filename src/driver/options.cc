@@ -239,7 +239,7 @@ const char* usageText() {
   static const std::string text =
       std::string(
       "Usage: seqcut [OPTIONS] [FILE...]\n"
-      "Cuts pieces out of sequence files and writes them to standard output.\n"
+      "Cuts pieces out of sequence files; writes them to standard output or -o FILE.\n"
       "FILE may be \"-\" for standard input (the default). Compressed input (gzip,\n"
       "bzip2, xz, zstd, .Z) is found by its first bytes and decoded in the process.\n"
       "\n"
