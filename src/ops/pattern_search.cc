@@ -105,7 +105,7 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
     };
   } else if (auto shortcut = shortcutFinder(alphabet, codes, *search.regex)) {
     find = std::move(*shortcut);
-  } else if (search.regex->usesRe2()) {
+  } else if (search.regex->searchesCodes()) {
     const Regex& regex = *search.regex;
     find = [&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
       return regex.findCodes(alphabet, codes, from, limit, notBol, start, end);
