@@ -14,9 +14,12 @@ namespace {
 
 using ByteSet = std::bitset<256>;
 
-// RE2 refuses counted repetitions above this bound; larger ones stay with the
-// C library.
+// RE2 refuses a counted repetition whose counts, multiplied along the
+// repetitions it lies in, pass this bound; larger counts are written out as
+// several repetitions within it ("a{2500}" as "a{1000}a{1000}a{500}"), up to
+// the C library's largest count and kMaxCopies copies in all.
 constexpr unsigned kMaxRe2Repeat = 1000;
+constexpr unsigned kMaxCount = 32767;  // RE_DUP_MAX
 
 // Groups (and repetitions stacked on one piece) nested deeper than this are
 // refused before either engine sees them: the C library's compiler recurses
@@ -354,6 +357,7 @@ class Translator {
 
   bool piece() {
     bool repeatable = true;
+    const std::size_t atom = out_.size();
     const char c = p_[i_];
     switch (c) {
       case '^':
@@ -400,7 +404,7 @@ class Translator {
     // Repetitions may stack ("a+*", "a{2}{3}"): each applies to what the
     // ones before it made, in RE2 as in the C library.
     while (more() && isRepeat(p_[i_])) {
-      if (!repeatable || !repeat()) return false;
+      if (!repeatable || !repeat(atom)) return false;
     }
     return true;
   }
@@ -448,33 +452,98 @@ class Translator {
     value = 0;
     while (more() && p_[i_] >= '0' && p_[i_] <= '9') {
       value = value * 10 + static_cast<unsigned>(p_[i_] - '0');
-      if (value > kMaxRe2Repeat) return false;
+      if (value > kMaxCount) return false;
       ++i_;
     }
     return i_ > start;
   }
 
-  bool repeat() {
+  // What RE2 reckons of tokens[k, end) up to a ")" at their level: the
+  // largest product of counts along nested repetitions ("*", "+" and "?"
+  // count 1), and the copies of byte sets they stand for written out.
+  struct Extent {
+    double product = 1;
+    double copies = 0;
+  };
+  static double factor(const Regex::Token& t) {
+    if (!t.syntax.starts_with("{")) return 1;
+    // "{m}", "{m,}" and "{m,n}": n, or m when there is no n.
+    const std::size_t comma = t.syntax.find(',');
+    const std::string last = comma == std::string::npos || comma + 2 == t.syntax.size()
+                                 ? t.syntax.substr(1, (comma == std::string::npos ? t.syntax.size() - 1 : comma) - 1)
+                                 : t.syntax.substr(comma + 1, t.syntax.size() - comma - 2);
+    return std::max(1.0, std::stod(last));
+  }
+  static Extent extent(const std::vector<Regex::Token>& t, std::size_t& k, std::size_t end) {
+    Extent all;
+    while (k < end && (t[k].set || t[k].syntax != ")")) {
+      Extent piece;
+      if (!t[k].set && t[k].syntax == "(") {
+        ++k;
+        piece = extent(t, k, end);
+        if (k < end) ++k;  // ")"
+      } else {
+        piece.copies = t[k].set ? 1 : 0;
+        ++k;
+      }
+      for (; k < end && isRepeatToken(t[k]); ++k) {
+        piece.product *= factor(t[k]);
+        piece.copies *= factor(t[k]);
+      }
+      all.product = std::max(all.product, piece.product);
+      all.copies += piece.copies;
+    }
+    return all;
+  }
+
+  // A repetition of the piece held by out_[atom, ...).
+  bool repeat(std::size_t atom) {
     const char c = p_[i_++];
     if (c != '{') {
       syntax(std::string(1, c));
       return true;
     }
     unsigned low = 0, high = 0;
+    bool open = false;
     // "{,N}" is "{0,N}".
     if (!(more() && p_[i_] == ',') && !number(low)) return false;
-    std::string text = "{" + std::to_string(low);
+    high = low;
     if (more() && p_[i_] == ',') {
       ++i_;
-      text += ",";
-      if (more() && p_[i_] != '}') {
-        if (!number(high) || high < low) return false;
-        text += std::to_string(high);
-      }
+      open = !more() || p_[i_] == '}';
+      if (!open && (!number(high) || high < low)) return false;
     }
     if (!more() || p_[i_] != '}') return false;
     ++i_;
-    syntax(text + "}");
+    auto count = [](unsigned m) { return "{" + std::to_string(m) + "}"; };
+    auto upTo = [](unsigned m, unsigned n) { return "{" + std::to_string(m) + "," + std::to_string(n) + "}"; };
+    std::size_t k = atom;
+    const Extent inner = extent(out_, k, out_.size());
+    const double largest = std::max(1u, open ? low : high);
+    if (inner.product * largest <= kMaxRe2Repeat) {
+      syntax(open ? "{" + std::to_string(low) + ",}" : low == high ? count(low) : upTo(low, high));
+      return true;
+    }
+    // Written out as repetitions of at most `each` copies: A{m,n} is
+    // A{m} A{0,n-m}, and A{a}A{b} is A{a+b}, A{0,a}A{0,b} is A{0,a+b}.
+    if (inner.product > kMaxRe2Repeat || inner.copies * largest > kMaxCopies) return false;
+    const auto each = static_cast<unsigned>(kMaxRe2Repeat / inner.product);
+    const std::vector<Regex::Token> piece(out_.begin() + static_cast<std::ptrdiff_t>(atom), out_.end());
+    out_.resize(atom);
+    // A repetition stacked on this one applies to all the parts.
+    const bool stacked = more() && isRepeat(p_[i_]);
+    if (stacked) syntax("(");
+    auto copy = [&](const std::string& repetition) {
+      out_.insert(out_.end(), piece.begin(), piece.end());
+      syntax(repetition);
+    };
+    for (unsigned left = low; left > 0; left -= std::min(left, each)) copy(count(std::min(left, each)));
+    if (open) {
+      copy("*");
+    } else {
+      for (unsigned left = high - low; left > 0; left -= std::min(left, each)) copy(upTo(0, std::min(left, each)));
+    }
+    if (stacked) syntax(")");
     return true;
   }
 

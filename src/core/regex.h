@@ -2,9 +2,10 @@
 //
 // A pattern whose every construct has the same meaning in RE2 (GNU's \w, \s,
 // \b, \B, buffer anchors, and \< and \> where the letter beside them is
-// known; collating elements and equivalence classes of one character) is
-// translated and compiled by RE2 alone, and searched in linear time. The rest
-// (back-references, counted repetitions beyond RE2's limits, "^" or "$"
+// known; collating elements and equivalence classes of one character;
+// counted repetitions past RE2's limit written out in parts) is translated
+// and compiled by RE2 alone, and searched in linear time. The rest
+// (back-references, counts that write out more than 65536 copies, "^" or "$"
 // inside a pattern and \< or \> beside a group) go to the C library, whose
 // verdict and error text then decide whether the pattern is valid, once a
 // bound on what its compiler would make of their repetitions holds. Groups

@@ -123,9 +123,10 @@ TEST(Regex, RefusesPatternsPastTheBoundsOfEitherCompiler) {
       {"1001 stacked repetitions", "a" + std::string(1001, '*'), false},
       {"deep back-reference pattern", std::string(2000, '(') + "a" + std::string(2000, ')') + "\\1", false},
       {"nested counts of a million copies", "((a{1,100}){1,100}){1,100}b", false},
-      {"a long optional run", "[ab]{1,30000}", false},
-      {"a long run RE2 refuses, the C library takes", "[ab]{2000}", true},
-      {"nested counts RE2 refuses, the C library takes", "(a{1,100}){1,100}", true},
+      {"a long optional run, written out for RE2", "[ab]{1,30000}", true},
+      {"a long optional run for the C library", "(a)[ab]{1,30000}\\1", false},
+      {"a long run for the C library", "(a)[ab]{2000}\\1", true},
+      {"nested counts for the C library", "(a)(a{1,100}){1,100}\\1", true},
       {"back-reference repeated", "(a)\\1{1,1000}", true},
       {"optional back-reference run", "(a)(\\1?){1,5000}", false},
   };
@@ -140,7 +141,7 @@ TEST(Regex, RefusesPatternsPastTheBoundsOfEitherCompiler) {
 }
 
 TEST(Regex, ReportsPatternsThatDoNotCompile) {
-  for (const char* invalid : {"[[=ab=]]", "[[.space.]]", "[[=a=]-c]", "a{2,1}", "*a", "a|*b"}) {
+  for (const char* invalid : {"[[=ab=]]", "[[.space.]]", "[[=a=]-c]", "a{2,1}", "*a", "a|*b", "a{32768}"}) {
     SCOPED_TRACE(invalid);
     EXPECT_FALSE(Regex(invalid).ok());
   }
@@ -192,7 +193,15 @@ TEST(Regex, Re2AgreesWithTheCLibraryOnTheKnownDifferences) {
       {"dash last in a bracket", "[a-]+", "b-a-c", true},
       {"high bytes in a range", "[\xe0-\xef]", "x\xe9y", true},
       {"counted repetition at RE2's limit", "a{2,1000}", std::string(1200, 'a'), true},
-      {"counted repetition beyond RE2's limit", "a{1001}", std::string(2100, 'a'), false},
+      {"counted repetition beyond RE2's limit", "a{1001}", std::string(2100, 'a'), true},
+      {"counted repetitions written out in parts", "a{2500}|b{1001,}|c{0,1500}", std::string(2600, 'a') +
+           std::string(1200, 'b') + std::string(1600, 'c'), true},
+      {"range of counts beyond RE2's limit", "[ab]{2,1500}b", std::string(1400, 'a') + "b" + std::string(1700, 'a') + "b",
+       true},
+      {"nested counts beyond RE2's limit", "(ab{1,10}){1,200}", "ab" + std::string(12, 'b') + "abbbab", true},
+      {"nested counts RE2 takes in parts", "(a{1,100}){1,100}x", std::string(150, 'a') + "x", true},
+      {"stacked counts beyond RE2's limit", "a{2}{700}", std::string(1450, 'a'), true},
+      {"a repetition stacked on one written out", "a{1001}{2}|b{1500}?c", std::string(2003, 'a') + std::string(1500, 'b') + "c", true},
       {"open interval", "(ab){2,}", "abababx", true},
       {"interval without a low bound", "a{,2}", "aaa", true},
       {"back-reference", "(a+)b\\1", "aabaa", false},
