@@ -435,16 +435,21 @@ std::uint64_t repeatedCopies(const std::string& pattern) {
 int fuzzRegex(const std::uint8_t* data, std::size_t size) {
   // Byte 0: the pattern's length (up to 31); byte 1: where the walk starts;
   // then the pattern, then the text. Most bytes are drawn from the
-  // characters that matter to the two syntaxes; the rest pass as they are.
+  // characters that matter to the two syntaxes (bytes 200 to 209 of the
+  // pattern from GNU's operator letters); the rest pass as they are.
   static const char kPatternChars[] = "ab.[]()*+?{}|^$\\-,:0123456789^AaGgN-=:.acgtn[]{}\n";
   static const char kTextChars[] = "aabbAGCTNn-\n{}[]:.,1";
+  // After a backslash: GNU's word, space and buffer operators.
+  static const char kGnuChars[] = "wWsSbB<>`'";
   if (size < 2) return 0;
   std::size_t length = data[0] % 32;
   if (size < 2 + length) return 0;
   std::string pattern, text;
   for (std::size_t i = 0; i < length; ++i) {
     std::uint8_t b = data[2 + i];
-    pattern.push_back(b < 200 ? kPatternChars[b % (sizeof kPatternChars - 1)] : static_cast<char>(b));
+    pattern.push_back(b < 200   ? kPatternChars[b % (sizeof kPatternChars - 1)]
+                      : b < 210 ? kGnuChars[b - 200]
+                                : static_cast<char>(b));
   }
   for (std::size_t i = 2 + length; i < size; ++i) {
     std::uint8_t b = data[i];
@@ -459,6 +464,9 @@ int fuzzRegex(const std::uint8_t* data, std::size_t size) {
   // takes 16 s and a gigabyte, "^a?{1,99}{1,9}" 9 GB). Small counts try the
   // same translation to RE2 as large ones.
   if (repeatedCopies(pattern) > 20) return 0;
+  // The C library judges "\B" wrongly after a starred piece ("a*\B" on "ba"
+  // finds 2-2, where "\B" does not hold, and misses 1-1); RE2 is right.
+  if (pattern.find("\\B") != std::string::npos) return 0;
   Regex posix(pattern, Regex::Answer::positions, Regex::Engine::posix);
   Regex best(pattern);
   if (posix.ok() != best.ok()) std::abort();
@@ -488,7 +496,7 @@ int fuzzRegex(const std::uint8_t* data, std::size_t size) {
   if (posix.matches(text.c_str()) != best.matches(text.c_str())) std::abort();
 
   // Over codes: the same matches as in the text the codes spell.
-  if (best.usesRe2()) {
+  if (best.searchesCodes()) {
     static const Alphabet dna2 = alphabetNamed("dna2");
     std::vector<std::uint8_t> codes;
     std::string spelled;

@@ -14,9 +14,208 @@ namespace {
 
 using ByteSet = std::bitset<256>;
 
-// RE2 refuses counted repetitions above this bound; larger ones stay with the
-// C library.
+// RE2 refuses a counted repetition whose counts, multiplied along the
+// repetitions it lies in, pass this bound; larger counts are written out as
+// several repetitions within it ("a{2500}" as "a{1000}a{1000}a{500}"), up to
+// the C library's largest count and kMaxCopies copies in all.
 constexpr unsigned kMaxRe2Repeat = 1000;
+constexpr unsigned kMaxCount = 32767;  // RE_DUP_MAX
+
+// Groups (and repetitions stacked on one piece) nested deeper than this are
+// refused before either engine sees them: the C library's compiler recurses
+// once per level and overflows the stack some thousands of levels down.
+constexpr std::size_t kMaxNesting = 1000;
+
+// What RE2 may spend on one pattern: its program and the cache of its
+// automaton. A large alternation (a thousand words of eight letters) needs a
+// few tens of megabytes of cache to run as an automaton; with RE2's default
+// of 8 MB it falls back to a simulation a hundred times slower.
+constexpr std::int64_t kRe2MaxMemory = std::int64_t{256} << 20;
+
+// The C library's compiler writes every counted repetition out in copies (and
+// "+" as two), and an optional run of K copies ("a{1,K}") costs it about K * K
+// entries of 8 bytes: bounds on both keep a pattern it is given to a few
+// hundred megabytes ("[ab]{1,30000}" would take 7 GB).
+constexpr double kMaxCopies = 65536;
+constexpr double kMaxOptionalCost = double{1 << 24};
+
+// Bytes that make words for \w, \b, \<, \> and \B (C locale).
+ByteSet wordBytes() {
+  ByteSet set;
+  for (int k = 0; k < 128; ++k)
+    if (std::isalnum(k) || k == '_') set.set(static_cast<std::size_t>(k));
+  return set;
+}
+
+ByteSet spaceBytes() {
+  ByteSet set;
+  for (int k = 0; k < 256; ++k)
+    if (std::isspace(k)) set.set(static_cast<std::size_t>(k));
+  return set;
+}
+
+// The end of the bracket expression that opens at p[i] ('['): one past its
+// closing ']', or npos when it does not close. "]" first (after an optional
+// "^") is a member; "[:", "[." and "[=" open items that end in ":]", ".]" and
+// "=]".
+std::size_t bracketEnd(std::string_view p, std::size_t i) {
+  std::size_t j = i + 1;
+  if (j < p.size() && p[j] == '^') ++j;
+  if (j < p.size() && p[j] == ']') ++j;
+  while (j < p.size() && p[j] != ']') {
+    if (p[j] == '[' && j + 1 < p.size() && std::strchr(":.=", p[j + 1]) != nullptr) {
+      const char closer[] = {p[j + 1], ']', '\0'};
+      std::size_t close = p.find(closer, j + 2);
+      if (close == std::string_view::npos) return std::string_view::npos;
+      j = close + 2;
+    } else {
+      ++j;
+    }
+  }
+  return j < p.size() ? j + 1 : std::string_view::npos;
+}
+
+bool isRepeatChar(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
+
+// How deep groups nest, a run of repetitions stacked on one piece counting as
+// that many levels more.
+std::size_t nestingDepth(std::string_view p) {
+  std::size_t depth = 0, deepest = 0, stacked = 0;
+  for (std::size_t i = 0; i < p.size();) {
+    const char c = p[i];
+    if (c == '[') {
+      std::size_t end = bracketEnd(p, i);
+      if (end == std::string_view::npos) break;
+      i = end;
+      stacked = 0;
+      continue;
+    }
+    if (isRepeatChar(c)) {
+      ++stacked;
+      deepest = std::max(deepest, depth + stacked);
+      if (c == '{') {
+        std::size_t close = p.find('}', i);
+        i = close == std::string_view::npos ? p.size() : close + 1;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    stacked = 0;
+    if (c == '\\') {
+      i += 2;
+      continue;
+    }
+    if (c == '(') deepest = std::max(deepest, ++depth);
+    if (c == ')' && depth > 0) --depth;
+    ++i;
+  }
+  return deepest;
+}
+
+// An estimate of what the C library's compiler makes of a pattern: the
+// copies it writes out and the cost of its optional runs. Only the structure
+// counts; anything it does not know costs one copy.
+class CompileCost {
+ public:
+  explicit CompileCost(std::string_view pattern) : p_(pattern) {}
+
+  bool withinBounds() {
+    const Part whole = alternation();
+    return whole.copies <= kMaxCopies + static_cast<double>(p_.size()) && whole.optional <= kMaxOptionalCost;
+  }
+
+ private:
+  struct Part {
+    double copies = 0;
+    double optional = 0;
+    bool empty = true;  // may match the empty string
+  };
+
+  bool more() const { return i_ < p_.size(); }
+
+  Part alternation() {
+    Part all = branch();
+    while (more() && p_[i_] == '|') {
+      ++i_;
+      const Part next = branch();
+      all.copies += next.copies;
+      all.optional += next.optional;
+      all.empty = all.empty || next.empty;
+    }
+    return all;
+  }
+
+  Part branch() {
+    Part all;
+    while (more() && p_[i_] != '|' && p_[i_] != ')') {
+      const Part next = piece();
+      all.copies += next.copies;
+      all.optional += next.optional;
+      all.empty = all.empty && next.empty;
+    }
+    return all;
+  }
+
+  Part piece() {
+    Part part{1, 0, false};
+    const char c = p_[i_];
+    if (c == '(') {
+      ++i_;
+      part = alternation();
+      part.copies += 1;
+      if (more()) ++i_;  // ')'
+    } else if (c == '[') {
+      std::size_t end = bracketEnd(p_, i_);
+      i_ = end == std::string_view::npos ? p_.size() : end;
+    } else if (c == '\\') {
+      // A back-reference may match nothing.
+      if (i_ + 1 < p_.size() && p_[i_ + 1] >= '1' && p_[i_ + 1] <= '9') part.empty = true;
+      i_ = std::min(p_.size(), i_ + 2);
+    } else {
+      if (c == '^' || c == '$') part.empty = true;
+      ++i_;
+    }
+    while (more() && isRepeatChar(p_[i_])) repeat(part);
+    return part;
+  }
+
+  double number() {
+    double value = 0;
+    while (more() && p_[i_] >= '0' && p_[i_] <= '9') value = value * 10 + (p_[i_++] - '0');
+    return value;
+  }
+
+  void repeat(Part& part) {
+    const char c = p_[i_++];
+    if (c == '*' || c == '?') {
+      part.copies += 1;
+      part.empty = true;
+      return;
+    }
+    if (c == '+') {
+      part.copies = part.copies * 2 + 1;
+      part.optional *= 2;
+      return;
+    }
+    double low = number(), high = low;
+    if (more() && p_[i_] == ',') {
+      ++i_;
+      high = more() && p_[i_] >= '0' && p_[i_] <= '9' ? number() : low + 1;
+    }
+    if (more() && p_[i_] == '}') ++i_;
+    high = std::max(high, low);
+    // Each optional copy may be skipped to any later one; when a copy may
+    // match nothing, every copy may be skipped to any other.
+    const double run = part.empty ? high * part.copies : (high - low) * part.copies;
+    part.optional = part.optional * high + (part.empty ? run * run : (high - low) * run);
+    part.copies *= high;
+    part.empty = part.empty || low == 0;
+  }
+
+  std::string_view p_;
+  std::size_t i_ = 0;
+};
 
 // A pattern made only of ordinary characters matches exactly its own text,
 // so the leftmost-longest match is the leftmost occurrence.
@@ -57,7 +256,7 @@ class Translator {
   std::optional<std::vector<Regex::Token>> run() {
     if (p_.find('\0') != std::string::npos) return std::nullopt;
     if (!alternation() || i_ != p_.size()) return std::nullopt;
-    if (!anchorsAtTheEdges()) return std::nullopt;
+    if (!anchorsAtTheEdges() || !wordEdges()) return std::nullopt;
     return std::move(out_);
   }
 
@@ -92,7 +291,51 @@ class Translator {
     }
     return true;
   }
-  static bool isRepeat(char c) { return c == '*' || c == '+' || c == '?' || c == '{'; }
+  static bool isRepeat(char c) { return isRepeatChar(c); }
+  static bool isRepeatToken(const Regex::Token& t) {
+    return !t.set && (t.syntax == "*" || t.syntax == "+" || t.syntax == "?" || t.syntax.starts_with("{"));
+  }
+  // A repetition that takes its piece at least once.
+  static bool takesOne(const Regex::Token& t) {
+    return t.syntax == "+" || (t.syntax.starts_with("{") && t.syntax.size() > 1 && t.syntax[1] != '0');
+  }
+
+  // GNU "\<" (a word starts) and "\>" (a word ends) are RE2's "\b" where the
+  // character after (before) them is certainly of a word, and never hold
+  // where it certainly is not; elsewhere they have no equivalent.
+  bool wordEdges() {
+    const ByteSet word = wordBytes();
+    for (std::size_t k = 0; k < out_.size(); ++k) {
+      Regex::Token& t = out_[k];
+      if (t.set || (t.syntax != "\\<" && t.syntax != "\\>")) continue;
+      const Regex::Token* beside = nullptr;
+      if (t.syntax == "\\<") {
+        // The next piece, taken at least once.
+        std::size_t j = k + 1;
+        if (j < out_.size() && out_[j].set) {
+          beside = &out_[j];
+          for (++j; j < out_.size() && isRepeatToken(out_[j]); ++j)
+            if (!takesOne(out_[j])) beside = nullptr;
+        }
+      } else {
+        // The piece before, taken at least once.
+        std::size_t j = k;
+        bool once = true;
+        for (; j > 0 && isRepeatToken(out_[j - 1]); --j)
+          if (!takesOne(out_[j - 1])) once = false;
+        if (once && j > 0 && out_[j - 1].set) beside = &out_[j - 1];
+      }
+      if (beside == nullptr) return false;
+      if ((*beside->set & ~word).none()) {
+        t.syntax = "\\b";
+      } else if ((*beside->set & word).none()) {
+        t = {"", ByteSet()};  // never holds
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
 
   bool alternation() {
     if (!branch()) return false;
@@ -104,18 +347,17 @@ class Translator {
     return true;
   }
 
-  // Empty branches and groups are left to the C library.
+  // A branch may be empty ("a|", "()"): it matches the empty string.
   bool branch() {
-    bool any = false;
     while (more() && p_[i_] != '|' && p_[i_] != ')') {
       if (!piece()) return false;
-      any = true;
     }
-    return any;
+    return true;
   }
 
   bool piece() {
     bool repeatable = true;
+    const std::size_t atom = out_.size();
     const char c = p_[i_];
     switch (c) {
       case '^':
@@ -146,29 +388,63 @@ class Translator {
       case '\\': {
         if (i_ + 1 >= p_.size()) return false;
         const char d = p_[i_ + 1];
-        // Only escaped special characters; the rest are back-references
-        // and GNU operators (\1, \w, \<, \b, ...).
-        if (std::strchr(".[]()*+?{}|^$\\", d) == nullptr) return false;
         i_ += 2;
-        literal(static_cast<unsigned char>(d));
+        if (!escape(d, repeatable)) return false;
         break;
       }
       case '*':
       case '+':
       case '?':
       case '{':
-      case '}':
-      case ']':
         return false;
       default:
         ++i_;
         literal(static_cast<unsigned char>(c));
     }
-    if (more() && isRepeat(p_[i_])) {
-      if (!repeatable || !repeat()) return false;
-      if (more() && isRepeat(p_[i_])) return false;  // stacked repetitions
+    // Repetitions may stack ("a+*", "a{2}{3}"): each applies to what the
+    // ones before it made, in RE2 as in the C library.
+    while (more() && isRepeat(p_[i_])) {
+      if (!repeatable || !repeat(atom)) return false;
     }
     return true;
+  }
+
+  // The escapes of the C library's extended syntax: back-references stay
+  // with it; GNU's word operators, buffer anchors and class shorthands have
+  // equivalents; before any other character the backslash is dropped.
+  bool escape(char d, bool& repeatable) {
+    switch (d) {
+      case '1': case '2': case '3': case '4': case '5':
+      case '6': case '7': case '8': case '9':
+        return false;
+      case 'w':
+      case 'W': {
+        ByteSet set = wordBytes();
+        bytes(d == 'w' ? set : ~set);
+        return true;
+      }
+      case 's':
+      case 'S': {
+        ByteSet set = spaceBytes();
+        bytes(d == 's' ? set : ~set);
+        return true;
+      }
+      case 'b':
+      case 'B':
+      case '<':
+      case '>':
+        syntax(std::string("\\") + d);
+        repeatable = false;
+        return true;
+      case '`':
+      case '\'':
+        syntax(d == '`' ? "^" : "$");
+        repeatable = false;
+        return true;
+      default:
+        literal(static_cast<unsigned char>(d));
+        return true;
+    }
   }
 
   bool number(unsigned& value) {
@@ -176,32 +452,107 @@ class Translator {
     value = 0;
     while (more() && p_[i_] >= '0' && p_[i_] <= '9') {
       value = value * 10 + static_cast<unsigned>(p_[i_] - '0');
-      if (value > kMaxRe2Repeat) return false;
+      if (value > kMaxCount) return false;
       ++i_;
     }
     return i_ > start;
   }
 
-  bool repeat() {
+  // What RE2 reckons of tokens[k, end) up to a ")" at their level: the
+  // largest product of counts along nested repetitions ("*", "+" and "?"
+  // count 1), and the copies of byte sets they stand for written out.
+  struct Extent {
+    double product = 1;
+    double copies = 0;
+  };
+  static double factor(const Regex::Token& t) {
+    if (!t.syntax.starts_with("{")) return 1;
+    // "{m}", "{m,}" and "{m,n}": n, or m when there is no n.
+    const std::size_t comma = t.syntax.find(',');
+    const std::string last = comma == std::string::npos || comma + 2 == t.syntax.size()
+                                 ? t.syntax.substr(1, (comma == std::string::npos ? t.syntax.size() - 1 : comma) - 1)
+                                 : t.syntax.substr(comma + 1, t.syntax.size() - comma - 2);
+    return std::max(1.0, std::stod(last));
+  }
+  static Extent extent(const std::vector<Regex::Token>& t, std::size_t& k, std::size_t end) {
+    Extent all;
+    while (k < end && (t[k].set || t[k].syntax != ")")) {
+      Extent piece;
+      if (!t[k].set && t[k].syntax == "(") {
+        ++k;
+        piece = extent(t, k, end);
+        if (k < end) ++k;  // ")"
+      } else {
+        piece.copies = t[k].set ? 1 : 0;
+        ++k;
+      }
+      for (; k < end && isRepeatToken(t[k]); ++k) {
+        piece.product *= factor(t[k]);
+        piece.copies *= factor(t[k]);
+      }
+      all.product = std::max(all.product, piece.product);
+      all.copies += piece.copies;
+    }
+    return all;
+  }
+
+  // A repetition of the piece held by out_[atom, ...).
+  bool repeat(std::size_t atom) {
     const char c = p_[i_++];
     if (c != '{') {
       syntax(std::string(1, c));
       return true;
     }
     unsigned low = 0, high = 0;
-    if (!number(low)) return false;
-    std::string text = "{" + std::to_string(low);
+    bool open = false;
+    // "{,N}" is "{0,N}".
+    if (!(more() && p_[i_] == ',') && !number(low)) return false;
+    high = low;
     if (more() && p_[i_] == ',') {
       ++i_;
-      text += ",";
-      if (more() && p_[i_] != '}') {
-        if (!number(high) || high < low) return false;
-        text += std::to_string(high);
-      }
+      open = !more() || p_[i_] == '}';
+      if (!open && (!number(high) || high < low)) return false;
     }
     if (!more() || p_[i_] != '}') return false;
     ++i_;
-    syntax(text + "}");
+    auto count = [](unsigned m) { return "{" + std::to_string(m) + "}"; };
+    auto upTo = [](unsigned m, unsigned n) { return "{" + std::to_string(m) + "," + std::to_string(n) + "}"; };
+    std::size_t k = atom;
+    const Extent inner = extent(out_, k, out_.size());
+    const double largest = std::max(1u, open ? low : high);
+    if (inner.product * largest <= kMaxRe2Repeat) {
+      syntax(open ? "{" + std::to_string(low) + ",}" : low == high ? count(low) : upTo(low, high));
+      return true;
+    }
+    // Written out as repetitions of at most `each` copies: A{m,n} is
+    // A{m} A{0,n-m}, and A{a}A{b} is A{a+b}, A{0,a}A{0,b} is A{0,a+b}.
+    if (inner.product > kMaxRe2Repeat || inner.copies * largest > kMaxCopies) return false;
+    const auto each = static_cast<unsigned>(kMaxRe2Repeat / inner.product);
+    const std::vector<Regex::Token> piece(out_.begin() + static_cast<std::ptrdiff_t>(atom), out_.end());
+    out_.resize(atom);
+    // A repetition stacked on this one applies to all the parts.
+    const bool stacked = more() && isRepeat(p_[i_]);
+    if (stacked) syntax("(");
+    auto copy = [&](const std::string& repetition) {
+      out_.insert(out_.end(), piece.begin(), piece.end());
+      syntax(repetition);
+    };
+    for (unsigned left = low; left > 0; left -= std::min(left, each)) copy(count(std::min(left, each)));
+    if (open) {
+      copy("*");
+    } else {
+      for (unsigned left = high - low; left > 0; left -= std::min(left, each)) copy(upTo(0, std::min(left, each)));
+    }
+    if (stacked) syntax(")");
+    return true;
+  }
+
+  // "[.c.]" or "[=c=]" at p_[at] (kind '.' or '='): in the C locale both
+  // stand for the one character c; names of more characters are refused.
+  bool singleCharacterItem(std::size_t at, char kind, unsigned char& c) const {
+    if (at + 4 >= p_.size() || p_[at] != '[' || p_[at + 1] != kind) return false;
+    if (p_[at + 3] != kind || p_[at + 4] != ']') return false;
+    c = static_cast<unsigned char>(p_[at + 2]);
     return true;
   }
 
@@ -214,6 +565,8 @@ class Translator {
     }
     ByteSet set;
     bool first = true;
+    // A range may not start right after a class, an equivalence class or a range.
+    auto rangeFollows = [&] { return more() && p_[i_] == '-' && i_ + 1 < p_.size() && p_[i_ + 1] != ']'; };
     for (;;) {
       if (!more()) return false;
       const char c = p_[i_];
@@ -222,24 +575,38 @@ class Translator {
         break;
       }
       first = false;
+      unsigned char low = static_cast<unsigned char>(c);
       if (c == '[' && i_ + 1 < p_.size() && std::strchr(".=:", p_[i_ + 1]) != nullptr) {
-        // Collating elements and equivalence classes stay with the C library.
-        if (p_[i_ + 1] != ':') return false;
-        std::size_t close = p_.find(":]", i_ + 2);
-        if (close == std::string::npos) return false;
-        if (!classBytes(std::string_view(p_).substr(i_ + 2, close - i_ - 2), set)) return false;
-        i_ = close + 2;
-        if (more() && p_[i_] == '-' && i_ + 1 < p_.size() && p_[i_ + 1] != ']') return false;
-        continue;
+        const char kind = p_[i_ + 1];
+        if (kind == ':') {
+          std::size_t close = p_.find(":]", i_ + 2);
+          if (close == std::string::npos) return false;
+          if (!classBytes(std::string_view(p_).substr(i_ + 2, close - i_ - 2), set)) return false;
+          i_ = close + 2;
+          if (rangeFollows()) return false;
+          continue;
+        }
+        if (!singleCharacterItem(i_, kind, low)) return false;
+        i_ += 5;
+        if (kind == '=') {
+          set.set(low);
+          if (rangeFollows()) return false;
+          continue;
+        }
+      } else {
+        ++i_;
       }
-      const auto low = static_cast<unsigned char>(c);
-      ++i_;
-      if (i_ + 1 < p_.size() && p_[i_] == '-' && p_[i_ + 1] != ']') {
-        const auto high = static_cast<unsigned char>(p_[i_ + 1]);
-        if (high == '[' || high < low) return false;
-        i_ += 2;
+      if (rangeFollows()) {
+        unsigned char high = static_cast<unsigned char>(p_[i_ + 1]);
+        if (high == '[') {
+          if (!singleCharacterItem(i_ + 1, '.', high)) return false;
+          i_ += 6;
+        } else {
+          i_ += 2;
+        }
+        if (high < low) return false;
         for (unsigned k = low; k <= high; ++k) set.set(k);
-        if (more() && p_[i_] == '-' && i_ + 1 < p_.size() && p_[i_ + 1] != ']') return false;
+        if (rangeFollows()) return false;
       } else {
         set.set(low);
       }
@@ -306,6 +673,8 @@ std::unique_ptr<re2::RE2> compileRe2(const std::string& syntax) {
   options.set_posix_syntax(true);
   options.set_longest_match(true);
   options.set_one_line(true);
+  options.set_word_boundary(true);
+  options.set_max_mem(kRe2MaxMemory);
   options.set_log_errors(false);
   auto re = std::make_unique<re2::RE2>(syntax, options);
   if (!re->ok()) return nullptr;
@@ -321,14 +690,10 @@ std::optional<std::vector<Regex::Token>> translateToRe2(const std::string& patte
 }
 
 Regex::Regex(const std::string& pattern, Answer answer, Engine engine) : pattern_(pattern) {
-  int status = regcomp(&regex_, pattern.c_str(), REG_EXTENDED | (answer == Answer::yesOrNo ? REG_NOSUB : 0));
-  if (status != 0) {
-    char message[256];
-    regerror(status, &regex_, message, sizeof message);
-    error_ = message;
+  if (nestingDepth(pattern) > kMaxNesting) {
+    error_ = "groups or repetitions nested more than " + std::to_string(kMaxNesting) + " deep";
     return;
   }
-  compiled_ = true;
   if (isLiteral(pattern)) {
     shortcut_ = Shortcut::literal;
   } else if (pattern == ".+") {
@@ -336,30 +701,59 @@ Regex::Regex(const std::string& pattern, Answer answer, Engine engine) : pattern
   } else if (pattern == ".*") {
     shortcut_ = Shortcut::anyRunOrEmpty;
   }
-  if (engine == Engine::posix) return;
-  if (auto tokens = translateToRe2(pattern)) {
-    tokens_ = std::move(*tokens);
-    for (const Token& t : tokens_)
-      if (!t.set && t.syntax == "^") anchoredAtStart_ = true;
-    auto identity = [](const ByteSet& s) { return s; };
-    re2_ = compileRe2(emit(tokens_, Bol::allowed, identity));
-    if (re2_ && anchoredAtStart_) {
-      re2NotBol_ = compileRe2(emit(tokens_, Bol::never, identity));
-      if (!re2NotBol_) re2_.reset();
+  // RE2 first: a pattern it takes is valid, and the C library never sees it
+  // (its compiler can take exponential time and memory on stacked and
+  // counted repetitions RE2 compiles in linear space).
+  if (engine == Engine::automatic) {
+    if (auto tokens = translateToRe2(pattern)) {
+      tokens_ = std::move(*tokens);
+      for (const Token& t : tokens_) {
+        if (!t.set && t.syntax == "^") anchoredAtStart_ = true;
+        if (!t.set && (t.syntax == "\\b" || t.syntax == "\\B")) wordAssertions_ = true;
+      }
+      auto identity = [](const ByteSet& s) { return s; };
+      re2_ = compileRe2(emit(tokens_, Bol::allowed, identity));
+      if (re2_ && anchoredAtStart_) {
+        re2NotBol_ = compileRe2(emit(tokens_, Bol::never, identity));
+        if (!re2NotBol_) re2_.reset();
+      }
+      if (re2_) {
+        compiled_ = true;
+        return;
+      }
+      // Too large for RE2's bounds: the C library may still take it.
+      tokens_.clear();
+      anchoredAtStart_ = wordAssertions_ = false;
     }
   }
+  if (!CompileCost(pattern).withinBounds()) {
+    error_ = "repetitions too large to compile";
+    return;
+  }
+  int status = regcomp(&regex_, pattern.c_str(), REG_EXTENDED | (answer == Answer::yesOrNo ? REG_NOSUB : 0));
+  if (status != 0) {
+    char message[256];
+    regerror(status, &regex_, message, sizeof message);
+    error_ = message;
+    return;
+  }
+  posixCompiled_ = compiled_ = true;
 }
 
 Regex::~Regex() {
-  if (compiled_) regfree(&regex_);
+  if (posixCompiled_) regfree(&regex_);
 }
 
 namespace {
-bool searchRe2(const re2::RE2& re, const char* text, std::size_t from, std::size_t length, std::size_t& start,
-               std::size_t& end) {
-  re2::StringPiece subject(text + from, length - from);
+// A first search sees text + from as the start of its text; a restart sees
+// the whole text, so that word boundaries at `from` are judged with the
+// character before it.
+bool searchRe2(const re2::RE2& re, const char* text, std::size_t from, std::size_t length, bool restart,
+               std::size_t& start, std::size_t& end) {
+  const std::size_t base = restart ? 0 : from;
+  re2::StringPiece subject(text + base, length - base);
   re2::StringPiece match;
-  if (!re.Match(subject, 0, subject.size(), re2::RE2::UNANCHORED, &match, 1)) return false;
+  if (!re.Match(subject, from - base, subject.size(), re2::RE2::UNANCHORED, &match, 1)) return false;
   start = static_cast<std::size_t>(match.data() - text);
   end = start + match.size();
   return true;
@@ -398,22 +792,25 @@ bool Regex::find(const char* text, std::size_t from, std::size_t length, bool no
       return true;
     }
   }
-  if (re2_) return searchRe2(notBol && re2NotBol_ ? *re2NotBol_ : *re2_, text, from, length, start, end);
+  if (re2_) return searchRe2(notBol && re2NotBol_ ? *re2NotBol_ : *re2_, text, from, length, notBol, start, end);
   // REG_STARTEND bounds the search without measuring the rest of the text,
-  // so a search per match stays linear in the sequence length.
+  // so a search per match stays linear in the sequence length. A restart
+  // starts at rm_so in the whole text: the character before it is in view,
+  // and "^" cannot match there.
+  const char* base = notBol ? text : text + from;
   regmatch_t match[1];
-  match[0].rm_so = 0;
-  match[0].rm_eo = static_cast<regoff_t>(length - from);
+  match[0].rm_so = static_cast<regoff_t>(notBol ? from : 0);
+  match[0].rm_eo = static_cast<regoff_t>(length - (base - text));
   int flags = REG_STARTEND | (notBol ? REG_NOTBOL : 0);
-  if (regexec(&regex_, text + from, 1, match, flags) != 0) return false;
-  start = from + static_cast<std::size_t>(match[0].rm_so);
-  end = from + static_cast<std::size_t>(match[0].rm_eo);
+  if (regexec(&regex_, base, 1, match, flags) != 0) return false;
+  start = static_cast<std::size_t>(base - text) + static_cast<std::size_t>(match[0].rm_so);
+  end = static_cast<std::size_t>(base - text) + static_cast<std::size_t>(match[0].rm_eo);
   return true;
 }
 
 bool Regex::findCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t from, std::size_t length,
                       bool notBol, std::size_t& start, std::size_t& end) const {
-  if (!re2_ || from > length) return false;
+  if (!searchesCodes() || from > length) return false;
   if (codeAlphabet_ != &alphabet) {
     // A class of characters becomes the class of the codes that spell them.
     auto toCodes = [&](const ByteSet& chars) {
@@ -428,7 +825,7 @@ bool Regex::findCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::
   }
   const re2::RE2* re = notBol && codeRe2NotBol_ ? codeRe2NotBol_.get() : codeRe2_.get();
   if (re == nullptr) return false;
-  return searchRe2(*re, reinterpret_cast<const char*>(codes), from, length, start, end);
+  return searchRe2(*re, reinterpret_cast<const char*>(codes), from, length, notBol, start, end);
 }
 
 bool Regex::matches(const char* text) const {

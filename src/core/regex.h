@@ -1,11 +1,15 @@
 // POSIX extended regular expressions, compiled once and searched in place.
 //
-// A pattern is compiled by the C library first (its verdict and its error
-// text decide whether the pattern is valid). Patterns whose every construct
-// has the same meaning in RE2 are then translated and searched by RE2, which
-// runs in linear time; the rest (back-references, collating elements,
-// equivalence classes, GNU operators, counted repetitions beyond RE2's limit
-// and a few odd spellings) stay with the C library.
+// A pattern whose every construct has the same meaning in RE2 (GNU's \w, \s,
+// \b, \B, buffer anchors, and \< and \> where the letter beside them is
+// known; collating elements and equivalence classes of one character;
+// counted repetitions past RE2's limit written out in parts) is translated
+// and compiled by RE2 alone, and searched in linear time. The rest
+// (back-references, counts that write out more than 65536 copies, "^" or "$"
+// inside a pattern and \< or \> beside a group) go to the C library, whose
+// verdict and error text then decide whether the pattern is valid, once a
+// bound on what its compiler would make of their repetitions holds. Groups
+// nested more than 1000 deep are refused by both.
 #pragma once
 
 #include <regex.h>
@@ -34,8 +38,9 @@ class Regex {
   /// there is one (compiled with REG_NOSUB).
   enum class Answer { positions, yesOrNo };
 
-  /// Compiles with REG_EXTENDED (plus REG_NOSUB for Answer::yesOrNo). On
-  /// failure ok() is false and error() holds regerror's text.
+  /// Compiles with REG_EXTENDED (plus REG_NOSUB for Answer::yesOrNo) or as
+  /// its RE2 translation. On failure ok() is false and error() says why
+  /// (regerror's text, or the bound the pattern passes).
   explicit Regex(const std::string& pattern, Answer answer = Answer::positions,
                  Engine engine = Engine::automatic);
   ~Regex();
@@ -45,19 +50,24 @@ class Regex {
   bool ok() const { return compiled_; }
   const std::string& error() const { return error_; }
   const std::string& pattern() const { return pattern_; }
-  /// True when RE2 answers the searches of find() and findCodes().
+  /// True when RE2 answers the searches of find().
   bool usesRe2() const { return re2_ != nullptr; }
+  /// True when findCodes() can answer: RE2, and no word boundary (which is
+  /// judged on the letters, not on their codes).
+  bool searchesCodes() const { return re2_ != nullptr && !wordAssertions_; }
 
   /// Leftmost-longest match in text[from, length); text[length] must be '\0'.
-  /// The search sees text+from as the start of its string, so "^" matches
-  /// there unless notBol is set, and nothing before `from` is looked at.
+  /// A first search (notBol false) sees text+from as the start of its text:
+  /// "^" matches there and nothing before `from` is looked at. A restart
+  /// (notBol set) sees the text from `text` on: "^" never matches, and word
+  /// boundaries at `from` are judged with the character before it.
   /// Returns the absolute [start, end) of the match.
   bool find(const char* text, std::size_t from, std::size_t length, bool notBol,
             std::size_t& start, std::size_t& end) const;
 
   /// The same search over the codes of a record of `alphabet`, giving the
   /// match find() gives in the text those codes spell (every code at or above
-  /// the alphabet's size spells '\0'). Needs usesRe2().
+  /// the alphabet's size spells '\0'). Needs searchesCodes().
   bool findCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t from, std::size_t length,
                  bool notBol, std::size_t& start, std::size_t& end) const;
 
@@ -81,11 +91,13 @@ class Regex {
  private:
   std::string pattern_;
   regex_t regex_{};
+  bool posixCompiled_ = false;           // regex_ holds a compiled pattern
   bool compiled_ = false;
   std::string error_;
   Shortcut shortcut_ = Shortcut::none;
   std::vector<Token> tokens_;            // the translation, when there is one
   bool anchoredAtStart_ = false;         // the translation holds "^"
+  bool wordAssertions_ = false;          // the translation holds "\b" or "\B"
   std::unique_ptr<re2::RE2> re2_;        // over the text
   std::unique_ptr<re2::RE2> re2NotBol_;  // the same with "^" never matching
   // Over codes: compiled for the first alphabet asked about.

@@ -8,6 +8,8 @@
 
 namespace {
 
+std::vector<std::pair<std::size_t, std::size_t>> walkAll(const class Regex& r, const std::string& text);
+
 struct Hit {
   std::size_t start, end;
 };
@@ -76,16 +78,73 @@ TEST(Regex, ShortcutsAgreeWithTheMatcher) {
   }
 }
 
-TEST(Regex, WordBoundariesSeeTheSearchStartAsTheTextStart) {
-  // Each search looks at its own rest of the text, nothing before it.
-  Regex r("\\<CG");
-  ASSERT_TRUE(r.ok());
-  auto hit = find(r, "ACGCG", 1, true);
-  ASSERT_TRUE(hit);
-  EXPECT_EQ(hit->start, 1u);
+TEST(Regex, RestartsJudgeWordBoundariesWithTheLetterBefore) {
+  // A first search takes its start as the text's start; a restart sees the
+  // letter before it, as one search over the whole text would.
+  const struct {
+    const char* description;
+    const char* pattern;
+    const char* text;
+    std::size_t from;
+    bool notBol;
+    long start;  // -1: no match
+  } cases[] = {
+      {"first search: its start begins a word", "\\<CG", "ACGCG", 1, false, 1},
+      {"restart inside a word", "\\<CG", "ACGCG", 1, true, -1},
+      {"restart after a blank", "\\<CG", "A CG", 2, true, 2},
+      {"\\b inside a run", "\\bG", "GGGAATTC", 1, true, -1},
+      {"\\B inside a run", "\\BG", "GGGAATTC", 1, true, 1},
+      {"\\> at the restart", "\\>.", "AG C", 2, true, 2},
+      {"back-reference pattern restarts alike", "\\b(G)\\1", "GGGG GG", 2, true, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    Regex best(c.pattern), posix(c.pattern, Regex::Answer::positions, Regex::Engine::posix);
+    ASSERT_TRUE(best.ok());
+    for (const Regex* r : {&best, &posix}) {
+      auto hit = find(*r, c.text, c.from, c.notBol);
+      EXPECT_EQ(hit ? static_cast<long>(hit->start) : -1L, c.start);
+    }
+  }
+  // As grep -o -E finds them: one hit at the start of the run.
+  Regex run("\\bG");
+  EXPECT_EQ(walkAll(run, "GGGGGGGGGGGAATTC"), (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}}));
+}
+
+TEST(Regex, RefusesPatternsPastTheBoundsOfEitherCompiler) {
+  const struct {
+    const char* description;
+    std::string pattern;
+    bool ok;
+  } cases[] = {
+      {"groups 1000 deep", std::string(1000, '(') + "a" + std::string(1000, ')'), true},
+      {"groups 1001 deep", std::string(1001, '(') + "a" + std::string(1001, ')'), false},
+      {"groups 20000 deep", std::string(20000, '(') + "a" + std::string(20000, ')'), false},
+      {"1001 stacked repetitions", "a" + std::string(1001, '*'), false},
+      {"deep back-reference pattern", std::string(2000, '(') + "a" + std::string(2000, ')') + "\\1", false},
+      {"nested counts of a million copies", "((a{1,100}){1,100}){1,100}b", false},
+      {"a long optional run, written out for RE2", "[ab]{1,30000}", true},
+      {"a long optional run for the C library", "(a)[ab]{1,30000}\\1", false},
+      {"a long run for the C library", "(a)[ab]{2000}\\1", true},
+      {"nested counts for the C library", "(a)(a{1,100}){1,100}\\1", true},
+      {"back-reference repeated", "(a)\\1{1,1000}", true},
+      {"optional back-reference run", "(a)(\\1?){1,5000}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    Regex r(c.pattern);
+    EXPECT_EQ(r.ok(), c.ok);
+    if (!c.ok) {
+      EXPECT_FALSE(r.error().empty());
+    }
+  }
 }
 
 TEST(Regex, ReportsPatternsThatDoNotCompile) {
+  for (const char* invalid : {"[[=ab=]]", "[[.space.]]", "[[=a=]-c]", "a{2,1}", "*a", "a|*b", "a{32768}"}) {
+    SCOPED_TRACE(invalid);
+    EXPECT_FALSE(Regex(invalid).ok());
+  }
   Regex r("a(b");
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(r.error().empty());
@@ -134,19 +193,43 @@ TEST(Regex, Re2AgreesWithTheCLibraryOnTheKnownDifferences) {
       {"dash last in a bracket", "[a-]+", "b-a-c", true},
       {"high bytes in a range", "[\xe0-\xef]", "x\xe9y", true},
       {"counted repetition at RE2's limit", "a{2,1000}", std::string(1200, 'a'), true},
-      {"counted repetition beyond RE2's limit", "a{1001}", std::string(2100, 'a'), false},
+      {"counted repetition beyond RE2's limit", "a{1001}", std::string(2100, 'a'), true},
+      {"counted repetitions written out in parts", "a{2500}|b{1001,}|c{0,1500}", std::string(2600, 'a') +
+           std::string(1200, 'b') + std::string(1600, 'c'), true},
+      {"range of counts beyond RE2's limit", "[ab]{2,1500}b", std::string(1400, 'a') + "b" + std::string(1700, 'a') + "b",
+       true},
+      {"nested counts beyond RE2's limit", "(ab{1,10}){1,200}", "ab" + std::string(12, 'b') + "abbbab", true},
+      {"nested counts RE2 takes in parts", "(a{1,100}){1,100}x", std::string(150, 'a') + "x", true},
+      {"stacked counts beyond RE2's limit", "a{2}{700}", std::string(1450, 'a'), true},
+      {"a repetition stacked on one written out", "a{1001}{2}|b{1500}?c", std::string(2003, 'a') + std::string(1500, 'b') + "c", true},
       {"open interval", "(ab){2,}", "abababx", true},
-      {"interval without a low bound", "a{,2}", "aaa", false},
+      {"interval without a low bound", "a{,2}", "aaa", true},
       {"back-reference", "(a+)b\\1", "aabaa", false},
-      {"collating element", "[[.a.]]+", "baab", false},
-      {"equivalence class", "[[=a=]]+", "baab", false},
-      {"GNU word operator", "\\w+", "ab cd", false},
+      {"collating element", "[[.a.]]+", "baab", true},
+      {"collating element as a range end", "[[.a.]-c]+[a-[.c.]]", "xabcbz", true},
+      {"collating element of a bracket", "[[.].]]+", "a]]b", true},
+      {"equivalence class", "[[=a=]]+", "baab", true},
+      {"GNU word operator", "\\w+", "ab cd_1", true},
+      {"GNU non-word operator", "\\W+", "ab- cd", true},
+      {"GNU space operators", "\\s\\S", "a b\tc", true},
+      {"word boundary", "\\bG|T\\b", "GGT TG G", true},
+      {"not a word boundary", "\\BG", "GGG G", true},
+      {"word start before a letter", "\\<[AG]+", "GA xAG-G", true},
+      {"word start before a blank never holds", "\\< ", "a  b", true},
+      {"word end after a letter", "[AG]+\\>", "GA xAG-G", true},
+      {"word start before a group", "\\<(G)", "GG G", false},
+      {"word end after an optional letter", "xG?\\>", "xG x", false},
+      {"buffer anchors", "\\`G|C\\'", "GCGC", true},
+      {"escaped ordinary letter", "\\n\\t", "ant", true},
       {"escaped specials", "\\.\\[\\{", "x.[{", true},
       {"longest alternative", "A|AC|ACG", "xACGx", true},
       {"anchors", "^a|b$", "ab", true},
       {"empty-matching pattern", "x*", "axxb", true},
-      {"stacked repetition", "a**", "aaa", false},
-      {"empty group", "()", "ab", false},
+      {"stacked repetition", "a**", "aaa", true},
+      {"stacked counted repetitions", "a{2}{3}b", "aaaaaaab", true},
+      {"empty group", "()", "ab", true},
+      {"empty branches", "(|a)b|c||", "xabc", true},
+      {"closing brackets alone", "]}", "a]}", true},
       {"caret after a consumed newline", "..^", "}\"\n", false},
       {"caret after a newline in the pattern", "\n^a", "x\na", false},
       {"dollar before a newline in the pattern", "a$\n", "a\nb", false},

@@ -127,10 +127,19 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       case 'f': options.featurePattern = optarg; break;
       case 'j': options.join = true; break;
       case 't': options.translations = true; break;
-      // Flank lengths are read with strtoul: trailing text is ignored, no
-      // digits give 0, and the value is kept modulo 2^32.
-      case 'b': options.before = static_cast<std::uint32_t>(std::strtoul(optarg, nullptr, 10)); break;
-      case 'e': options.after = static_cast<std::uint32_t>(std::strtoul(optarg, nullptr, 10)); break;
+      // Flank lengths: whole numbers of positions that fit in 32 bits (a
+      // sign, trailing text, no digits or a larger value would otherwise
+      // be read as some other length without a word).
+      case 'b':
+      case 'e': {
+        auto positions = wholeNumber(optarg);
+        if (!positions) {
+          reportError("-%c needs a whole number of positions, not '%s'\n", c, optarg);
+          return std::nullopt;
+        }
+        (c == 'b' ? options.before : options.after) = *positions;
+        break;
+      }
       case 'w': options.whole = true; break;
       case 'h': options.help = true; break;
       case kVersion: options.version = true; break;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -43,7 +44,14 @@ std::unique_ptr<Regex> compileOption(const std::optional<std::string>& pattern, 
   if (!pattern) return nullptr;
   auto regex = std::make_unique<Regex>(rewritten.value_or(*pattern), answer);
   if (!regex->ok()) {
-    reportError("Invalid pattern '%s': %s\n", pattern->c_str(), regex->error().c_str());
+    // A pattern of thousands of characters is named by its start.
+    constexpr std::size_t kShown = 60;
+    if (pattern->size() > kShown) {
+      reportError("Invalid pattern '%s...' (%zu characters): %s\n", pattern->substr(0, kShown).c_str(),
+                  pattern->size(), regex->error().c_str());
+    } else {
+      reportError("Invalid pattern '%s': %s\n", pattern->c_str(), regex->error().c_str());
+    }
     return nullptr;
   }
   return regex;
@@ -308,7 +316,12 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   PieceWriter writer(options.outputFormat, out, 0, options.lineWidth);
 
   Run run{.options = options, .writer = writer, .translationAlphabet = translationAlphabet};
-  if (options.mismatches && options.searchPattern && !isLetterPattern(*options.searchPattern)) {
+  // Under --iupac every letter must be a nucleotide code.
+  auto codeLetters = [](const std::string& letters) {
+    return std::all_of(letters.begin(), letters.end(), [](char c) { return iupacBases(c) != 0; });
+  };
+  if (options.mismatches && options.searchPattern &&
+      (!isLetterPattern(*options.searchPattern) || (options.iupac && !codeLetters(*options.searchPattern)))) {
     reportError("--mismatches needs a pattern of letters only\n");
     return 1;
   }

@@ -105,7 +105,7 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
     };
   } else if (auto shortcut = shortcutFinder(alphabet, codes, *search.regex)) {
     find = std::move(*shortcut);
-  } else if (search.regex->usesRe2()) {
+  } else if (search.regex->searchesCodes()) {
     const Regex& regex = *search.regex;
     find = [&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
       return regex.findCodes(alphabet, codes, from, limit, notBol, start, end);
@@ -167,13 +167,24 @@ void walkHits(std::uint32_t length, const SearchRules& rules, const Finder& find
     std::size_t limit = std::size_t{length} * 2;
     std::size_t from = 0;
     bool first = true;
+    bool warnedTooLong = false;
     while (from < length && find(from, limit, !first, start, end)) {
       if (start >= length) return;  // the first hit again, one turn on
       // A hit is at most one turn: the longest match within that turn.
       if (end - start > length && !find(start, start + length, !first || start != 0, start, end)) return;
       if (start >= length) return;
       if (first) limit = start + std::size_t{length};
-      take({static_cast<std::int64_t>(start) - b, static_cast<std::int64_t>(end) + e});
+      // Flanks may go round the circle more than once, but a piece holds at
+      // most 4294967295 letters.
+      const std::int64_t letters = static_cast<std::int64_t>(end - start) + b + e;
+      if (letters > std::int64_t{UINT32_MAX}) {
+        if (!warnedTooLong)
+          warn("extractMatches", "A piece of %lld letters (hit at %zu with its flanks) is longer than 4294967295 "
+               "letters; such hits are skipped.\n", static_cast<long long>(letters), start + 1);
+        warnedTooLong = true;
+      } else {
+        take({static_cast<std::int64_t>(start) - b, static_cast<std::int64_t>(end) + e});
+      }
       from = start == end ? end + 1 : end;
       first = false;
     }
