@@ -6,30 +6,9 @@
 set -u
 seqcut=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-have_seqkit=0 have_seqtk=0
-command -v seqkit >/dev/null && have_seqkit=1
-command -v seqtk >/dev/null && have_seqtk=1
-if (( !have_seqkit && !have_seqtk )); then
-  echo "skipped: neither seqkit nor seqtk found (Debian: seqkit, seqtk)"
-  exit 77
-fi
-[[ -x /usr/bin/python3 ]] || { echo "skipped: no /usr/bin/python3"; exit 77; }
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 "$here/make_regions.py" "$work" || exit 1
-cd "$work" || exit 1
-
-failed=0
-check() {  # description, file a, file b
-  if [[ -s $2 ]] && cmp -s "$2" "$3"; then
-    echo "ok: $1 ($(wc -l < "$2") lines)"
-  else
-    echo "FAILED: $1"
-    diff <(head -c 100000 "$2") <(head -c 100000 "$3") | head -10
-    failed=1
-  fi
-}
+source "$here/two_peers.sh"
+need_a_peer seqkit seqtk "seqkit, seqtk"
+work_on_regions_data
 # Header and sequence (and quality) of each record on one line, whatever the
 # line width, without the blank a header may end in.
 records() { awk '/^>/ { if (n++) print h "\t" s; h = $0; sub(/ $/, "", h); s = ""; next }

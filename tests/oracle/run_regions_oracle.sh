@@ -7,30 +7,9 @@
 set -u
 seqcut=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-have_samtools=0 have_bedtools=0
-command -v samtools >/dev/null && have_samtools=1
-command -v bedtools >/dev/null && have_bedtools=1
-if (( !have_samtools && !have_bedtools )); then
-  echo "skipped: neither samtools nor bedtools found (Debian: samtools, bedtools)"
-  exit 77
-fi
-[[ -x /usr/bin/python3 ]] || { echo "skipped: no /usr/bin/python3"; exit 77; }
-
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 "$here/make_regions.py" "$work" || exit 1
-cd "$work" || exit 1
-
-failed=0
-check() {  # description, file a, file b
-  if [[ -s $2 ]] && cmp -s "$2" "$3"; then
-    echo "ok: $1 ($(wc -l < "$2") pieces)"
-  else
-    echo "FAILED: $1"
-    diff <(head -c 100000 "$2") <(head -c 100000 "$3") | head -10
-    failed=1
-  fi
-}
+source "$here/two_peers.sh"
+need_a_peer samtools bedtools "samtools, bedtools"
+work_on_regions_data
 # The sequences of a FASTA file, one line per record.
 sequences() { awk '/^>/ { if (n++) print s; s = ""; next } { s = s $0 } END { if (n) print s }'; }
 # seqcut's pieces as one sequence a line, both ways of running.
