@@ -150,13 +150,7 @@ TEST(ReadEmbl, UnknownLettersAreReplacedWithAWarning) {
 }
 
 TEST(ReadEmbl, WhatARecordSaysOfItself) {
-  const Alphabet ascii = alphabetNamed("ascii");
-  const struct {
-    const char* what;
-    std::string in;
-    std::optional<Topology> topology;
-    std::optional<std::string> definition, version;
-  } cases[] = {
+  expectRecordHeads(readEmbl, {
       {"an ID line of today", "ID   X1; SV 3; circular; DNA; STD; SYN; 4 BP.\nAC   X1; X2;\nDE   one\nDE   two\nSQ   \n acgt\n//\n",
        Topology::circular, "one two", "X1.3"},
       {"an older ID line", "ID   X1 standard; circular DNA; SYN; 4 BP.\nAC   X1;\nSQ   \n acgt\n//\n", Topology::circular,
@@ -165,16 +159,7 @@ TEST(ReadEmbl, WhatARecordSaysOfItself) {
        "ID   X1; SV 1; linear; DNA; STD; SYN; 4 BP.\nAC   X1;\nDE   a\nXX\nDE   b\nSQ   \n acgt\n//\n", Topology::linear,
        "a", "X1.1"},
       {"nothing said", "AC   X1;\nSQ   \n acgt\n//\n", std::nullopt, std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    AnnotatedRead r = read(c.in, ascii);
-    ASSERT_EQ(r.set.sequences.size(), 1u);
-    const Sequence& s = r.set.sequences[0];
-    EXPECT_EQ(s.topology, c.topology);
-    EXPECT_EQ(s.definition, c.definition);
-    EXPECT_EQ(s.version, c.version);
-  }
+  }, &featureKeys("embl"));
 }
 
 TEST(ReadEmbl, LocationTextKeptAsRead) {

@@ -147,13 +147,7 @@ TEST(ReadGenbank, Warnings) {
 }
 
 TEST(ReadGenbank, WhatARecordSaysOfItself) {
-  const Alphabet ascii = alphabetNamed("ascii");
-  const struct {
-    const char* what;
-    std::string in;
-    std::optional<Topology> topology;
-    std::optional<std::string> definition, version;
-  } cases[] = {
+  expectRecordHeads(readGenbank, {
       {"circular, a definition over two lines, a version",
        "LOCUS       P1    4 bp    DNA     circular SYN 01-JAN-2000\nDEFINITION  Plasmid one,\n            complete.\n"
        "ACCESSION   P1\nVERSION     P1.2  GI:7\nORIGIN\n 1 acgt\n//\n",
@@ -163,16 +157,7 @@ TEST(ReadGenbank, WhatARecordSaysOfItself) {
       {"nothing said, an empty VERSION line",
        "LOCUS       P1\nDEFINITION  .\nACCESSION   P1\nVERSION\nORIGIN\n 1 acgt\n//\n", std::nullopt, ".",
        std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    AnnotatedRead r = read(c.in, ascii);
-    ASSERT_EQ(r.set.sequences.size(), 1u);
-    const Sequence& s = r.set.sequences[0];
-    EXPECT_EQ(s.topology, c.topology);
-    EXPECT_EQ(s.definition, c.definition);
-    EXPECT_EQ(s.version, c.version);
-  }
+  }, &featureKeys("gb"));
 }
 
 TEST(ReadGenbank, LocationTextKeptAsRead) {

@@ -55,6 +55,30 @@ inline AnnotatedRead readAnnotated(void (*reader)(SequenceSet&, const Alphabet&,
   return result;
 }
 
+/// A record's text and what its head should say of it.
+struct ExpectedHead {
+  const char* what;
+  std::string in;
+  std::optional<Topology> topology;
+  std::optional<std::string> definition, version;
+};
+
+/// Reads each case's text with `reader` and checks the one record's
+/// topology, definition and version.
+inline void expectRecordHeads(void (*reader)(SequenceSet&, const Alphabet&, const FeatureKeyTable*, CharReader&),
+                              const std::vector<ExpectedHead>& cases, const FeatureKeyTable* keys) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  for (const ExpectedHead& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnnotatedRead r = readAnnotated(reader, c.in, ascii, keys);
+    ASSERT_EQ(r.set.sequences.size(), 1u);
+    const Sequence& s = r.set.sequences[0];
+    EXPECT_EQ(s.topology, c.topology);
+    EXPECT_EQ(s.definition, c.definition);
+    EXPECT_EQ(s.version, c.version);
+  }
+}
+
 /// Checks that `set` holds one record per name, named so and spelling the
 /// letters at the same place, each of `alphabet`, with a feature list and
 /// neither assignment nor comment, as the GenBank and EMBL readers make them.
