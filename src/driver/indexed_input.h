@@ -55,6 +55,9 @@ class IndexedInput {
   bool letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out);
 
   const std::string& path() const { return path_; }
+  /// Whether the file is BGZF, and its size in uncompressed bytes.
+  bool blocked() const { return bgzf_ != nullptr; }
+  std::uint64_t size() const { return size_; }
 
  private:
   IndexedInput() = default;

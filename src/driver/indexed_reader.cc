@@ -1,6 +1,7 @@
 #include "driver/indexed_reader.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +24,40 @@ std::uint64_t wholeBelow() {
 }
 
 }  // namespace
+
+namespace {
+
+// The tests read their small files through the index all the same
+// (SEQCUT_INDEX_ALWAYS=1), whatever it costs.
+bool alwaysThroughIndex() {
+  static const bool always = [] {
+    const char* test = std::getenv("SEQCUT_INDEX_ALWAYS");
+    return test != nullptr && *test == '1';
+  }();
+  return always;
+}
+
+}  // namespace
+
+// Whether reading the wanted records through the index costs less than
+// reading the file through. Each record read costs a few reads of its own
+// (its checks, its bytes) and each stretch one; the file read through costs
+// its bytes. Figures from bench/run on the benchmark genome and reads: about
+// 13 us a record and 5 us a stretch against 0.7 ns a byte for a plain file;
+// for BGZF, where every read inflates a block, about 50 and 35 us against
+// 1 ns a byte. The output is the same either way.
+bool IndexedReader::worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted) {
+  if (alwaysThroughIndex()) return true;
+  const bool blocked = input.blocked();
+  double records = 0, stretches = 0;
+  for (const Wanted& w : wanted) {
+    records += 1;
+    if (!w.whole) stretches += static_cast<double>(w.stretches.size());
+  }
+  const double through = blocked ? records * 50e-6 + stretches * 35e-6 : records * 13e-6 + stretches * 5e-6;
+  const double streamed = static_cast<double>(input.size()) * (blocked ? 1.0e-9 : 0.7e-9);
+  return through < streamed;
+}
 
 std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& regions, const NameSet* names) {
   const bool regionRun = !options.regions.empty() || !options.regionFiles.empty() || !options.bedFiles.empty();
@@ -50,21 +85,13 @@ std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& reg
       }
       plan.needs.push_back(std::move(alternatives));
     }
-    if (names != nullptr) {
-      for (std::size_t k = 0; k + 1 < names->starts.size(); ++k) {
-        std::string name = names->text.substr(names->starts[k], names->starts[k + 1] - names->starts[k]);
-        plan.stretches[name];  // read, but none of its letters needed
-        plan.needs.push_back({std::move(name)});
-      }
-    }
+    plan.names = names;
     return plan;
   }
   // -w with a list of names: the whole of every listed record (the pattern
   // of --name, and --invert, need every name of the file).
   if (!options.whole || regionRun || names == nullptr || options.namePattern || options.invert) return std::nullopt;
-  for (std::size_t k = 0; k + 1 < names->starts.size(); ++k) {
-    plan.needs.push_back({names->text.substr(names->starts[k], names->starts[k + 1] - names->starts[k])});
-  }
+  plan.names = names;
   plan.wholeRecords = true;
   return plan;
 }
@@ -72,6 +99,15 @@ std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& reg
 bool IndexedReader::fastq() const { return input_->index().kind == FaiKind::fastq; }
 
 std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, const IndexPlan& plan, Kind kind) {
+  // Before the index is read (a million records make a .fai of tens of
+  // megabytes, read at about 20 ns a byte): when the records the name list
+  // alone needs would cost more than reading the file, the file is read.
+  struct stat file {}, fai {};
+  if (::stat(path.c_str(), &file) != 0 || ::stat((path + ".fai").c_str(), &fai) != 0) return nullptr;
+  const double listed = plan.names != nullptr ? static_cast<double>(nameCount(*plan.names)) : 0.0;
+  if (!alwaysThroughIndex() &&
+      listed * 13e-6 + static_cast<double>(fai.st_size) * 20e-9 >= static_cast<double>(file.st_size) * 0.7e-9)
+    return nullptr;
   std::unique_ptr<IndexedInput> input = IndexedInput::open(path);
   if (!input) return nullptr;
   const bool fastq = input->index().kind == FaiKind::fastq;
@@ -95,12 +131,20 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     }
     if (!met) return nullptr;
   }
+  if (plan.names != nullptr) {
+    const NameSet& list = *plan.names;
+    for (std::size_t k = 0; k + 1 < list.starts.size(); ++k) {
+      std::string_view name = std::string_view(list.text).substr(list.starts[k], list.starts[k + 1] - list.starts[k]);
+      std::optional<std::size_t> entry = input->find(name);
+      if (!entry) return nullptr;
+      auto& stretches = byEntry[*entry];
+      if (!stretches) stretches.emplace();
+      if (plan.wholeRecords) stretches->push_back(IndexPlan::Stretch{});
+    }
+  }
   auto reader = std::unique_ptr<IndexedReader>(new IndexedReader());
   for (std::size_t i = 0; i < byEntry.size(); ++i) {
     if (!byEntry[i]) continue;
-    // Every record read is checked against the file before the first is
-    // handed out.
-    if (!input->matches(i)) return nullptr;
     Wanted wanted{i, std::move(*byEntry[i]), true};
     // Overlapping and touching stretches are read as one.
     std::sort(wanted.stretches.begin(), wanted.stretches.end(),
@@ -124,6 +168,11 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     wanted.whole = whole;
     reader->wanted_.push_back(std::move(wanted));
   }
+  if (!worthIt(*input, reader->wanted_)) return nullptr;
+  // Every record read is checked against the file before the first is
+  // handed out.
+  for (const Wanted& wanted : reader->wanted_)
+    if (!input->matches(wanted.entry)) return nullptr;
   reader->input_ = std::move(input);
   return reader;
 }

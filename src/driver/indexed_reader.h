@@ -28,8 +28,11 @@ struct IndexPlan {
     std::uint64_t to = UINT64_MAX;  // UINT64_MAX: to the record's end
   };
   std::vector<std::vector<std::string>> needs;
-  std::unordered_map<std::string, std::vector<Stretch>> stretches;  // unless wholeRecords
-  bool wholeRecords = false;  // every record needed is needed whole
+  std::unordered_map<std::string, std::vector<Stretch>> stretches;
+  /// Every name of the list is needed too: whole (wholeRecords), or read
+  /// with none of its letters. Not copied: a list may hold millions.
+  const NameSet* names = nullptr;
+  bool wholeRecords = false;
 };
 
 /// The plan of a run that can be served through indexes: all its pieces come
@@ -48,8 +51,10 @@ class IndexedReader {
   /// read it with: FASTA, FASTQ, or either (when the format is found from
   /// the content: a file an index fits starts as the index says). None (the operand then streams) when the file has no
   /// index, when the index does not match the file (after the warning
-  /// IndexedInput gives), or when it lacks a record the plan needs: a name
-  /// it does not list might be a record it leaves out.
+  /// IndexedInput gives), when it lacks a record the plan needs (a name it
+  /// does not list might be a record it leaves out), and when reading so
+  /// many records or stretches one by one would cost more than reading the
+  /// file through.
   enum class Kind { fasta, fastq, either };
   static std::unique_ptr<IndexedReader> open(const std::string& path, const IndexPlan& plan, Kind kind);
   /// Whether the file is FASTQ (else FASTA).
@@ -77,6 +82,8 @@ class IndexedReader {
     std::vector<IndexPlan::Stretch> stretches;
     bool whole = true;  // read whole; else its header and its stretches only
   };
+  static bool worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted);
+
   std::unique_ptr<IndexedInput> input_;
   std::vector<Wanted> wanted_;
   std::size_t at_ = 0;
