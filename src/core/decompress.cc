@@ -397,6 +397,15 @@ bool writeAll(int fd, std::span<const char> bytes) {
 
 }  // namespace
 
+Compression compressionAtStart(int fd) {
+  char head[kMagicBytes];
+  ssize_t n;
+  do {
+    n = ::pread(fd, head, sizeof head, 0);
+  } while (n < 0 && errno == EINTR);
+  return compressionByMagic(std::string_view(head, n > 0 ? static_cast<std::size_t>(n) : 0));
+}
+
 Compression compressionByMagic(std::string_view head) {
   using namespace std::string_view_literals;
   if (startsWith(head, "\x1f\x8b"sv)) return Compression::gzip;

@@ -23,6 +23,10 @@ inline constexpr std::size_t kMagicBytes = 10;
 /// A zstd stream may begin with a skippable frame (pzstd writes one).
 Compression compressionByMagic(std::string_view head);
 
+/// The compression the first bytes of the file open on fd show (read with
+/// pread: the file's offset is left as it was); none when they cannot be read.
+Compression compressionAtStart(int fd);
+
 /// True when head, shorter than kMagicBytes, is the start of a magic number
 /// compressionByMagic() knows: only then is it worth waiting for more bytes
 /// (a terminal or a slow pipe need not fill kMagicBytes before plain text

@@ -15,6 +15,7 @@
 #include "core/decompress.h"
 #include "core/gzi.h"
 #include "core/diag.h"
+#include "driver/output_file.h"
 #include "formats/plain/fai.h"
 
 namespace {
@@ -29,55 +30,28 @@ const char* compressionName(Compression kind) {
   }
 }
 
-// The first bytes of a file, to tell its compression; empty when it cannot
-// be read (the open that follows says why).
-std::string headOf(const std::string& path) {
-  std::string head(kMagicBytes, '\0');
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  ssize_t n = ::read(fd, head.data(), head.size());
-  ::close(fd);
-  head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return head;
-}
-
-// Writes text to path through a temporary file beside it.
-bool writeFileAtomically(const std::string& path, const std::string& text, std::string* reason) {
-  std::string temporary = path + ".tmpXXXXXX";
-  int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *reason = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  // The index is readable as samtools leaves it, not only by its owner.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, 0666 & ~mask) != 0 || ::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    *reason = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+// Writes text to path through a temporary file beside it (see OutputFile);
+// false after the reason was reported.
+bool writeIndexFile(const std::string& path, const std::string& text) {
+  OutputFile file(path, std::nullopt);
+  file.writer().write(text);
+  return file.commit();
 }
 
 // Indexes one operand; false after its error was reported.
 bool indexFile(const std::string& path, const std::string& inputFormat) {
-  const std::string head = headOf(path);
-  const Compression kind = compressionByMagic(head);
+  // The file as it is: its first bytes tell its compression, and a BGZF
+  // file's block headers give its .gzi.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reportError("Cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  const Compression kind = compressionAtStart(fd);
   if (kind != Compression::none && kind != Compression::gzip) {
     reportError("%s is %s-compressed: only plain and BGZF files can be indexed (recompress it with bgzip)\n",
                 path.c_str(), compressionName(kind));
@@ -100,12 +74,8 @@ bool indexFile(const std::string& path, const std::string& inputFormat) {
   // block headers instead.
   std::optional<std::string> gzi;
   if (blocked) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string why = fd < 0 ? std::strerror(errno) : "";
-    if (fd >= 0) {
-      gzi = buildGzi(fd, &why);
-      ::close(fd);
-    }
+    std::string why;
+    gzi = buildGzi(fd, &why);
     if (!gzi) {
       ::bgzf_close(in);
       reportError("Cannot read %s: %s\n", path.c_str(), why.c_str());
@@ -144,17 +114,8 @@ bool indexFile(const std::string& path, const std::string& inputFormat) {
     return false;
   }
   ::bgzf_close(in);
-  std::string reason;
-  if (gzi && !writeFileAtomically(path + ".gzi", *gzi, &reason)) {
-    reportError("Cannot write %s.gzi: %s\n", path.c_str(), reason.c_str());
-    return false;
-  }
-  const std::string fai = path + ".fai";
-  if (!writeFileAtomically(fai, formatFai(*index), &reason)) {
-    reportError("Cannot write %s: %s\n", fai.c_str(), reason.c_str());
-    return false;
-  }
-  return true;
+  if (gzi && !writeIndexFile(path + ".gzi", *gzi)) return false;
+  return writeIndexFile(path + ".fai", formatFai(*index));
 }
 
 }  // namespace

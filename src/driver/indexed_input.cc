@@ -80,9 +80,7 @@ std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
   struct stat fileStat {};
   if (input->fd_ < 0 || ::fstat(input->fd_, &fileStat) != 0 || !S_ISREG(fileStat.st_mode)) return nullptr;
 
-  char head[kMagicBytes];
-  ssize_t n = ::pread(input->fd_, head, sizeof head, 0);
-  const Compression kind = compressionByMagic(std::string_view(head, n > 0 ? static_cast<std::size_t>(n) : 0));
+  const Compression kind = compressionAtStart(input->fd_);
   if (kind != Compression::none && kind != Compression::gzip) return nullptr;
   if (kind == Compression::none && compressionByName(path) != Compression::none) return nullptr;
   input->size_ = static_cast<std::uint64_t>(fileStat.st_size);
