@@ -202,19 +202,11 @@ bool IndexedInput::matches(std::size_t entry) {
     while (ok && end < bytes.size() && !isWhite(bytes[end])) ++end;
     ok = ok && std::string_view(bytes).substr(i, end - i) == e.name;
   }
-  // The sequence (FASTQ: the qualities too) ends with a line end, or with
-  // the file.
-  auto endsLine = [&](std::uint64_t at) {
-    if (e.length == 0) return true;
-    if (at > size_) return at - size_ <= e.lineWidth - e.lineBases;
-    std::string last;
-    return read(at - 1, 1, last) && last[0] == '\n';
-  };
-  ok = ok && endsLine(sequenceEnd(e));
   // The first and the last line of the sequence hold letters only, each
-  // followed by the line end the index gives (an LF, or CR LF): the index
-  // counts letters as samtools does, and a byte it does not count as one
-  // (above 0x7E, say) would shift every position after it.
+  // followed by the line end the index gives (an LF, or CR LF) or, the last,
+  // by the file's end: the index counts letters as samtools does, and a byte
+  // it does not count as one (above 0x7E, say) would shift every position
+  // after it. The last line's end is where the sequence ends.
   auto lineFits = [&](std::uint64_t lineNumber) {
     const std::uint64_t first = lineNumber * e.lineBases;
     const std::uint64_t letters = std::min<std::uint64_t>(e.lineBases, e.length - first);
@@ -227,7 +219,17 @@ bool IndexedInput::matches(std::size_t entry) {
     if (got.size() == letters) return start + letters == size_;  // the file ends without a line end
     return got.size() == letters + lineEnd && got.back() == '\n' && (lineEnd == 1 || got[letters] == '\r');
   };
-  if (ok && e.length > 0) ok = lineFits(0) && lineFits((e.length - 1) / e.lineBases);
+  if (ok && e.length > 0) {
+    const std::uint64_t last = (e.length - 1) / e.lineBases;
+    ok = lineFits(0) && (last == 0 || lineFits(last));
+  }
+  // FASTQ: the qualities too end with a line end, or with the file.
+  auto endsLine = [&](std::uint64_t at) {
+    if (e.length == 0) return true;
+    if (at > size_) return at - size_ <= e.lineWidth - e.lineBases;
+    std::string end;
+    return read(at - 1, 1, end) && end[0] == '\n';
+  };
   if (ok && index_.kind == FaiKind::fastq) {
     std::string plus;
     ok = sequenceEnd(e) < e.qualOffset && read(sequenceEnd(e), 1, plus) && plus[0] == '+' && endsLine(recordEnd(entry));
