@@ -60,16 +60,7 @@ bool blankLine(std::string_view line) {
 }
 
 // A FASTQ sequence line: no blank or TAB in it (a CR may end it).
-bool sequenceLine(std::string_view line) {
-  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  for (char c : line)
-    if (c == ' ' || c == '\t') return false;
-  return true;
-}
-
-}  // namespace
-
-bool isFormatFromContent(std::string_view format) { return equalsIgnoreCase(format, kFormatFromContent); }
+bool sequenceLine(std::string_view line) { return line.find_first_of(" \t") == std::string_view::npos; }
 
 // Whether the FASTQ header that `head` starts with is followed by a
 // sequence line and a line beginning with '+'; none while an open head is
@@ -87,6 +78,10 @@ std::optional<bool> fastqFollows(std::string_view head, HeadEnd end) {
   if (third.empty()) return open ? std::nullopt : std::optional<bool>(false);
   return third[0] == '+';
 }
+
+}  // namespace
+
+bool isFormatFromContent(std::string_view format) { return equalsIgnoreCase(format, kFormatFromContent); }
 
 std::optional<std::string_view> formatOfStart(std::string_view head, HeadEnd end) {
   const bool open = end == HeadEnd::open;
@@ -147,9 +142,7 @@ std::string_view firstLineOf(std::string_view start) {
     std::size_t end = start.find('\n');
     std::string_view line = start.substr(0, end);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    bool blank = true;
-    for (char c : line) blank = blank && isBlankOrCr(c);
-    if (!blank) return line;
+    if (!blankLine(line)) return line;
     if (end == std::string_view::npos) break;
     start.remove_prefix(end + 1);
   }
