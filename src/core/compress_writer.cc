@@ -19,10 +19,6 @@
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // BGZF: every block is a gzip member whose extra field "BC" holds the
 // member's size less one, so a reader can step from block to block.
 constexpr std::size_t kBgzfInput = 0xff00;      // bytes of text a block takes, as bgzip
@@ -50,10 +46,10 @@ char* grow(std::string& out, std::size_t room) {
 }  // namespace
 
 OutputCompression compressionForName(std::string_view name) {
-  if (endsWith(name, ".gz") || endsWith(name, ".bgz")) return OutputCompression::bgzf;
-  if (endsWith(name, ".bz2")) return OutputCompression::bzip2;
-  if (endsWith(name, ".xz")) return OutputCompression::xz;
-  if (endsWith(name, ".zst")) return OutputCompression::zstd;
+  if (name.ends_with(".gz") || name.ends_with(".bgz")) return OutputCompression::bgzf;
+  if (name.ends_with(".bz2")) return OutputCompression::bzip2;
+  if (name.ends_with(".xz")) return OutputCompression::xz;
+  if (name.ends_with(".zst")) return OutputCompression::zstd;
   return OutputCompression::none;
 }
 

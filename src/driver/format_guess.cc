@@ -19,22 +19,18 @@ struct Start {
   bool shared;                 // a start several formats have: told only when nothing was read
 };
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The start the first line shows, if it is one of the known ones.
 std::optional<Start> startOf(std::string_view line) {
   // "LOCUS" stands alone as the first word of a GenBank record.
-  if (startsWith(line, "LOCUS") && (line.size() == 5 || isBlankOrCr(line[5])))
+  if (line.starts_with("LOCUS") && (line.size() == 5 || isBlankOrCr(line[5])))
     return Start{"LOCUS", "gb", "GenBank", false};
-  if (startsWith(line, "ID   ")) return Start{"ID   ", "embl", "EMBL", false};
-  if (startsWith(line, "##gff-version")) return Start{"##gff-version", "gff3", "GFF3", false};
-  if (startsWith(line, "@")) return Start{"@", "fastq", "FASTQ", false};
+  if (line.starts_with("ID   ")) return Start{"ID   ", "embl", "EMBL", false};
+  if (line.starts_with("##gff-version")) return Start{"##gff-version", "gff3", "GFF3", false};
+  if (line.starts_with("@")) return Start{"@", "fastq", "FASTQ", false};
   // ">P1;" and the like: the entry type of a standard PIR (NBRF) file.
   if (line.size() >= 4 && line[0] == '>' && line[3] == ';' && !isBlankOrCr(line[1]) && !isBlankOrCr(line[2]))
     return Start{">", "nbrf", "PIR (NBRF)", true};
-  if (startsWith(line, ">")) return Start{">", "fasta", "FASTA", true};
+  if (line.starts_with(">")) return Start{">", "fasta", "FASTA", true};
   return std::nullopt;
 }
 
@@ -64,16 +60,7 @@ bool blankLine(std::string_view line) {
 }
 
 // A FASTQ sequence line: no blank or TAB in it (a CR may end it).
-bool sequenceLine(std::string_view line) {
-  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  for (char c : line)
-    if (c == ' ' || c == '\t') return false;
-  return true;
-}
-
-}  // namespace
-
-bool isFormatFromContent(std::string_view format) { return equalsIgnoreCase(format, kFormatFromContent); }
+bool sequenceLine(std::string_view line) { return line.find_first_of(" \t") == std::string_view::npos; }
 
 // Whether the FASTQ header that `head` starts with is followed by a
 // sequence line and a line beginning with '+'; none while an open head is
@@ -91,6 +78,10 @@ std::optional<bool> fastqFollows(std::string_view head, HeadEnd end) {
   if (third.empty()) return open ? std::nullopt : std::optional<bool>(false);
   return third[0] == '+';
 }
+
+}  // namespace
+
+bool isFormatFromContent(std::string_view format) { return equalsIgnoreCase(format, kFormatFromContent); }
 
 std::optional<std::string_view> formatOfStart(std::string_view head, HeadEnd end) {
   const bool open = end == HeadEnd::open;
@@ -115,10 +106,10 @@ std::optional<std::string_view> formatOfStart(std::string_view head, HeadEnd end
     const std::string_view prefix = format.reader->opens;
     if (line.size() < prefix.size()) {
       // Cut off before the whole prefix could be seen.
-      if (!lineComplete && prefix.substr(0, line.size()) == line) return std::nullopt;
+      if (!lineComplete && prefix.starts_with(line)) return std::nullopt;
       continue;
     }
-    if (!startsWith(line, prefix)) continue;
+    if (!line.starts_with(prefix)) continue;
     // A keyword ("LOCUS") is a word of its own.
     if (isAsciiLetter(prefix.back())) {
       if (line.size() == prefix.size() && !lineComplete) return std::nullopt;
@@ -151,9 +142,7 @@ std::string_view firstLineOf(std::string_view start) {
     std::size_t end = start.find('\n');
     std::string_view line = start.substr(0, end);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    bool blank = true;
-    for (char c : line) blank = blank && isBlankOrCr(c);
-    if (!blank) return line;
+    if (!blankLine(line)) return line;
     if (end == std::string_view::npos) break;
     start.remove_prefix(end + 1);
   }
