@@ -66,40 +66,34 @@ void splitHeader(std::string_view header, Sequence& record) {
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
-// The check of a quality line's bytes, apart from the scanning loop: 16
-// bytes at a time through the compiler's vector types (the width of the
-// baseline SSE2 registers), and a search for the place only when a fault was
-// seen.
-typedef unsigned char Block __attribute__((vector_size(16)));
-
 // Quality characters are the printable ones, '!' (Phred 0) to '~'.
-struct NotQuality {
-  static Block in(Block b) { return (Block)((Block)(b - '!') > '~' - '!'); }
-  static bool is(unsigned char c) { return static_cast<unsigned char>(c - '!') > '~' - '!'; }
-};
+bool isQuality(unsigned char c) { return static_cast<unsigned char>(c - '!') <= '~' - '!'; }
 
-// Index of the first byte of text[0, n) that Test finds, or n. Lines are
-// short and almost always sound: one pass over the whole line, the last
-// block overlapping the one before, and the place searched for only after.
-template <class Test>
-std::size_t firstBad(const char* text, std::size_t n) {
+// Index of the first byte of text[0, n) that is no quality character, or n.
+// Lines are short and almost always sound: one pass over the whole line, 16
+// bytes at a time through the compiler's vector types (the width of the
+// baseline SSE2 registers), the last block overlapping the one before, and
+// the place searched for only after.
+std::size_t firstNonQuality(const char* text, std::size_t n) {
+  typedef unsigned char Block __attribute__((vector_size(16)));
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   if (n >= sizeof(Block)) {
+    auto outside = [](Block b) { return (Block)((Block)(b - '!') > '~' - '!'); };
     Block seen{};
     for (std::size_t i = 0; i + sizeof(Block) <= n; i += sizeof(Block)) {
       Block b;
       std::memcpy(&b, p + i, sizeof b);
-      seen |= Test::in(b);
+      seen |= outside(b);
     }
     Block tail;
     std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
-    seen |= Test::in(tail);
+    seen |= outside(tail);
     std::uint64_t words[2];
     std::memcpy(words, &seen, sizeof words);
     if ((words[0] | words[1]) == 0) return n;
   }
   for (std::size_t i = 0; i < n; ++i)
-    if (Test::is(p[i])) return i;
+    if (!isQuality(p[i])) return i;
   return n;
 }
 
@@ -208,7 +202,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
                    "quality of " + quoted(name) + " has " + std::to_string(count) +
                        " characters, sequence has " + std::to_string(length));
     }
-    if (std::size_t k = firstBad<NotQuality>(quality.data() + had, quality.size() - had);
+    if (std::size_t k = firstNonQuality(quality.data() + had, quality.size() - had);
         had + k < quality.size())
       return fault(context, context.line,
                    "quality of " + quoted(name) + " holds " +
