@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "core/text.h"
@@ -11,6 +10,8 @@
 namespace {
 
 constexpr ByteSet kLineEnd("\n");
+// A sequence line's end, and the bytes it may not hold.
+constexpr ByteSet kSequenceStops("\n \t");
 
 // Hands the bytes of the next line, without its LF, to take(std::span) in
 // one or more parts (a line may run across buffer refills; an empty line
@@ -65,45 +66,34 @@ void splitHeader(std::string_view header, Sequence& record) {
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
-// Checks of a line's bytes, apart from the scanning loop: 16 bytes at a time
-// through the compiler's vector types (the width of the baseline SSE2
-// registers), and a search for the place only when a fault was seen.
-typedef unsigned char Block __attribute__((vector_size(16)));
-
-// A blank or TAB would be taken for a position, so a sequence line may not
-// hold one.
-struct BlankOrTab {
-  static Block in(Block b) { return (Block)((b == ' ') | (b == '\t')); }
-  static bool is(unsigned char c) { return c == ' ' || c == '\t'; }
-};
 // Quality characters are the printable ones, '!' (Phred 0) to '~'.
-struct NotQuality {
-  static Block in(Block b) { return (Block)((Block)(b - '!') > '~' - '!'); }
-  static bool is(unsigned char c) { return static_cast<unsigned char>(c - '!') > '~' - '!'; }
-};
+bool isQuality(unsigned char c) { return static_cast<unsigned char>(c - '!') <= '~' - '!'; }
 
-// Index of the first byte of text[0, n) that Test finds, or n. Lines are
-// short and almost always sound: one pass over the whole line, the last
-// block overlapping the one before, and the place searched for only after.
-template <class Test>
-std::size_t firstBad(const char* text, std::size_t n) {
+// Index of the first byte of text[0, n) that is no quality character, or n.
+// Lines are short and almost always sound: one pass over the whole line, 16
+// bytes at a time through the compiler's vector types (the width of the
+// baseline SSE2 registers), the last block overlapping the one before, and
+// the place searched for only after.
+std::size_t firstNonQuality(const char* text, std::size_t n) {
+  typedef unsigned char Block __attribute__((vector_size(16)));
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   if (n >= sizeof(Block)) {
+    auto outside = [](Block b) { return (Block)((Block)(b - '!') > '~' - '!'); };
     Block seen{};
     for (std::size_t i = 0; i + sizeof(Block) <= n; i += sizeof(Block)) {
       Block b;
       std::memcpy(&b, p + i, sizeof b);
-      seen |= Test::in(b);
+      seen |= outside(b);
     }
     Block tail;
     std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
-    seen |= Test::in(tail);
+    seen |= outside(tail);
     std::uint64_t words[2];
     std::memcpy(words, &seen, sizeof words);
     if ((words[0] | words[1]) == 0) return n;
   }
   for (std::size_t i = 0; i < n; ++i)
-    if (Test::is(p[i])) return i;
+    if (!isQuality(p[i])) return i;
   return n;
 }
 
@@ -155,10 +145,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
     // record must read back as itself, and no line the writer makes can end
     // in a CR that is data.
     std::size_t trailingCrs = 0;
-    std::size_t column = 0;
-    std::optional<std::size_t> blankAt;  // 0-based column of the first blank or TAB
-    char blank = ' ';
-    scanLine(in, context, [&](std::span<const char> s) {
+    const auto take = [&](std::span<const char> s) {
       const char* data = s.data();
       const std::size_t n = s.size();
       std::size_t old = codes.size();
@@ -167,18 +154,24 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
       std::size_t run = 0;
       while (run < n && data[n - 1 - run] == '\r') ++run;
       trailingCrs = run == n ? trailingCrs + n : run;
-      if (!blankAt)
-        if (std::size_t k = firstBad<BlankOrTab>(data, n); k < n) {
-          blankAt = column + k;
-          blank = data[k];
-        }
-      column += n;
-    });
+    };
+    // The scan of the line stops at its first blank or TAB too; that byte is
+    // taken as the others are, and the rest of the line is read to its end.
+    const std::size_t start = codes.size();
+    const int stop = in.scanUntil(kSequenceStops, Stop::consume, take);
+    std::size_t blankAt = 0;  // bytes before the first blank or TAB
+    if (stop == ' ' || stop == '\t') {
+      blankAt = codes.size() - start;
+      const char blank = static_cast<char>(stop);
+      take(std::span<const char>(&blank, 1));
+      in.scanUntil(kLineEnd, Stop::consume, take);
+    }
+    ++context.line;  // the line has a byte: the one peeked at
     codes.resizeUninitialized(codes.size() - trailingCrs);
-    if (blankAt)
+    if (stop == ' ' || stop == '\t')
       return fault(context, context.line,
-                   "sequence of " + quoted(name) + " holds " + (blank == ' ' ? "a blank" : "a TAB") +
-                       " at column " + std::to_string(*blankAt + 1));
+                   "sequence of " + quoted(name) + " holds " + (stop == ' ' ? "a blank" : "a TAB") +
+                       " at column " + std::to_string(blankAt + 1));
   }
   const std::size_t length = codes.size();
   record.length = static_cast<std::uint32_t>(length);
@@ -209,7 +202,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
                    "quality of " + quoted(name) + " has " + std::to_string(count) +
                        " characters, sequence has " + std::to_string(length));
     }
-    if (std::size_t k = firstBad<NotQuality>(quality.data() + had, quality.size() - had);
+    if (std::size_t k = firstNonQuality(quality.data() + had, quality.size() - had);
         had + k < quality.size())
       return fault(context, context.line,
                    "quality of " + quoted(name) + " holds " +

@@ -126,6 +126,8 @@ TEST(ReadFastq, MalformedRecordsEndTheInputWithOneMessage) {
        "r.fq line 2: sequence of 'r1' holds a blank at column 3"},
       {"a TAB at the end of a later sequence line", "@r1\nAC\nGT\t\n+\nIIII\n", 0,
        "r.fq line 3: sequence of 'r1' holds a TAB at column 3"},
+      {"two blanks, the second the last byte of the input",
+       "@r1\nACGT\n+\nIIII\n@r2\nA C ", 1, "r.fq line 6: sequence of 'r2' holds a blank at column 2"},
       {"a blank in the quality", "@r1\nACGT\n+\nII I\n", 0,
        "r.fq line 4: quality of 'r1' holds byte 0x20 at column 3, outside '!' to '~'"},
       {"a TAB in the quality", "@r1\nACGT\n+\nIII\t\n", 0,
