@@ -91,6 +91,14 @@ std::optional<std::uint32_t> wholeNumber(const char* text) {
   return static_cast<std::uint32_t>(value);
 }
 
+// Sets an option that takes a whole number from its text; false once
+// "--NAME takes a whole number" was reported for anything else.
+bool takeNumber(const char* name, const char* text, std::optional<std::uint32_t>& into) {
+  into = wholeNumber(text);
+  if (!into) reportError("--%s takes a whole number, not '%s'\n", name, text);
+  return into.has_value();
+}
+
 std::optional<Shard> shardOf(const char* text) {
   const char* slash = std::strchr(text, '/');
   if (slash == nullptr) return std::nullopt;
@@ -146,11 +154,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       case kIupac: options.iupac = true; break;
       case kBothStrands: options.bothStrands = true; break;
       case kMismatches:
-        options.mismatches = wholeNumber(optarg);
-        if (!options.mismatches) {
-          reportError("--mismatches takes a whole number, not '%s'\n", optarg);
-          return std::nullopt;
-        }
+        if (!takeNumber("mismatches", optarg, options.mismatches)) return std::nullopt;
         break;
       case kCircular: options.circular = true; break;
       case kCutFlanks: options.cutFlanks = true; break;
@@ -178,19 +182,11 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         }
         break;
       case kLineWidth:
-        options.lineWidth = wholeNumber(optarg);
-        if (!options.lineWidth) {
-          reportError("--line-width takes a whole number, not '%s'\n", optarg);
-          return std::nullopt;
-        }
+        if (!takeNumber("line-width", optarg, options.lineWidth)) return std::nullopt;
         break;
       case 'o': options.outputFile = optarg; break;
       case kCompressLevel:
-        options.compressLevel = wholeNumber(optarg);
-        if (!options.compressLevel) {
-          reportError("--compress-level takes a whole number, not '%s'\n", optarg);
-          return std::nullopt;
-        }
+        if (!takeNumber("compress-level", optarg, options.compressLevel)) return std::nullopt;
         break;
       case kIndex: options.index = true; break;
       case 'r': options.regions.emplace_back(optarg); break;
@@ -200,16 +196,11 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       case kName: options.namePattern = optarg; break;
       case kInvert: options.invert = true; break;
       case kMinLength:
-      case kMaxLength: {
-        auto number = wholeNumber(optarg);
-        if (!number) {
-          reportError("--%s takes a whole number, not '%s'\n", c == kMinLength ? "min-length" : "max-length",
-                      optarg);
-          return std::nullopt;
-        }
-        (c == kMinLength ? options.minLength : options.maxLength) = *number;
+        if (!takeNumber("min-length", optarg, options.minLength)) return std::nullopt;
         break;
-      }
+      case kMaxLength:
+        if (!takeNumber("max-length", optarg, options.maxLength)) return std::nullopt;
+        break;
       case kThreads: {
         auto number = wholeNumber(optarg);
         if (!number || *number < 1) {
