@@ -1,12 +1,9 @@
 #include "driver/options.h"
 
 #include <getopt.h>
-#include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -111,15 +108,8 @@ std::optional<Shard> shardOf(const char* text) {
 
 }  // namespace
 
-// One thread until the parallel stage is faster than one thread on every
-// run it takes: today the reading thread limits it, so reads convert up to
-// 1.9 times slower on four threads and a genome holds several chromosomes in
-// flight. --threads N asks for it; the cores are what a run may ask for.
-std::uint32_t defaultThreads() { return 1; }
-
 std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
-  options.threads = defaultThreads();
   optind = 0;  // a full re-initialisation of GNU getopt, so repeated calls start afresh
   int c;
   while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:who:r:", kLongOptions, nullptr)) != -1) {
