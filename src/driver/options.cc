@@ -1,12 +1,9 @@
 #include "driver/options.h"
 
 #include <getopt.h>
-#include <sched.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -91,6 +88,14 @@ std::optional<std::uint32_t> wholeNumber(const char* text) {
   return static_cast<std::uint32_t>(value);
 }
 
+// Sets an option that takes a whole number from its text; false once
+// "--NAME takes a whole number" was reported for anything else.
+bool takeNumber(const char* name, const char* text, std::optional<std::uint32_t>& into) {
+  into = wholeNumber(text);
+  if (!into) reportError("--%s takes a whole number, not '%s'\n", name, text);
+  return into.has_value();
+}
+
 std::optional<Shard> shardOf(const char* text) {
   const char* slash = std::strchr(text, '/');
   if (slash == nullptr) return std::nullopt;
@@ -103,15 +108,8 @@ std::optional<Shard> shardOf(const char* text) {
 
 }  // namespace
 
-// One thread until the parallel stage is faster than one thread on every
-// run it takes: today the reading thread limits it, so reads convert up to
-// 1.9 times slower on four threads and a genome holds several chromosomes in
-// flight. --threads N asks for it; the cores are what a run may ask for.
-std::uint32_t defaultThreads() { return 1; }
-
 std::optional<Options> parseOptions(int argc, char** argv) {
   Options options;
-  options.threads = defaultThreads();
   optind = 0;  // a full re-initialisation of GNU getopt, so repeated calls start afresh
   int c;
   while ((c = getopt_long(argc, argv, "A:I:O:BCDs:a:f:jtb:e:who:r:", kLongOptions, nullptr)) != -1) {
@@ -146,11 +144,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       case kIupac: options.iupac = true; break;
       case kBothStrands: options.bothStrands = true; break;
       case kMismatches:
-        options.mismatches = wholeNumber(optarg);
-        if (!options.mismatches) {
-          reportError("--mismatches takes a whole number, not '%s'\n", optarg);
-          return std::nullopt;
-        }
+        if (!takeNumber("mismatches", optarg, options.mismatches)) return std::nullopt;
         break;
       case kCircular: options.circular = true; break;
       case kCutFlanks: options.cutFlanks = true; break;
@@ -178,19 +172,11 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         }
         break;
       case kLineWidth:
-        options.lineWidth = wholeNumber(optarg);
-        if (!options.lineWidth) {
-          reportError("--line-width takes a whole number, not '%s'\n", optarg);
-          return std::nullopt;
-        }
+        if (!takeNumber("line-width", optarg, options.lineWidth)) return std::nullopt;
         break;
       case 'o': options.outputFile = optarg; break;
       case kCompressLevel:
-        options.compressLevel = wholeNumber(optarg);
-        if (!options.compressLevel) {
-          reportError("--compress-level takes a whole number, not '%s'\n", optarg);
-          return std::nullopt;
-        }
+        if (!takeNumber("compress-level", optarg, options.compressLevel)) return std::nullopt;
         break;
       case kIndex: options.index = true; break;
       case 'r': options.regions.emplace_back(optarg); break;
@@ -200,16 +186,11 @@ std::optional<Options> parseOptions(int argc, char** argv) {
       case kName: options.namePattern = optarg; break;
       case kInvert: options.invert = true; break;
       case kMinLength:
-      case kMaxLength: {
-        auto number = wholeNumber(optarg);
-        if (!number) {
-          reportError("--%s takes a whole number, not '%s'\n", c == kMinLength ? "min-length" : "max-length",
-                      optarg);
-          return std::nullopt;
-        }
-        (c == kMinLength ? options.minLength : options.maxLength) = *number;
+        if (!takeNumber("min-length", optarg, options.minLength)) return std::nullopt;
         break;
-      }
+      case kMaxLength:
+        if (!takeNumber("max-length", optarg, options.maxLength)) return std::nullopt;
+        break;
       case kThreads: {
         auto number = wholeNumber(optarg);
         if (!number || *number < 1) {

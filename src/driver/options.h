@@ -66,15 +66,15 @@ struct Options {
   std::optional<std::string> outputFile;      // -o FILE; "-" or none: standard output
   std::optional<std::uint32_t> compressLevel; // --compress-level N
 
-  // --threads N: workers that cut records side by side. 1 is the one-thread
-  // engine; the command line's default is defaultThreads().
+  // --threads N: workers that cut records side by side; 1 is the one-thread
+  // engine, and the default until the parallel stage is faster than one
+  // thread on every run it takes: today the reading thread limits it, so
+  // reads convert up to 1.9 times slower on four threads, and a genome holds
+  // several chromosomes in flight.
   std::uint32_t threads = 1;
 
   std::vector<std::string> operands;
 };
-
-/// The cores the process may use, at most 4 (the default of --threads).
-std::uint32_t defaultThreads();
 
 /// Parses the command line with the C library's getopt_long (its diagnostics
 /// and argument permutation included). Returns none after an error was

@@ -15,6 +15,10 @@ namespace {
 
 // More workers than this only wait for one another.
 constexpr std::uint32_t kMostWorkers = 256;
+// Records in flight, in positions: once the batches between the reader and
+// the writer hold this many, the reader waits for the writer (one record
+// longer than this is still read, on its own).
+constexpr std::uint64_t kPositionsInFlight = std::uint64_t{64} << 20;
 // Batches in flight per worker: enough that no worker waits for the reader
 // while the writer waits for a slow batch.
 constexpr std::size_t kBatchesPerWorker = 4;
@@ -64,7 +68,7 @@ struct Engine {
     std::unique_lock lock(mutex);
     roomReady.wait(lock, [this] {
       const std::uint64_t inFlight = handedOut - written;
-      return stopping || (inFlight < mostInFlight && (inFlight == 0 || positionsInFlight < kBytesInFlight));
+      return stopping || (inFlight < mostInFlight && (inFlight == 0 || positionsInFlight < kPositionsInFlight));
     });
     if (stopping) return nullptr;
     if (!spare.empty()) {

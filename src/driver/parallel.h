@@ -7,7 +7,7 @@
 // every record: the reader's messages, the cutting's messages, its output)
 // only after batch k-1, so standard output and standard error get the bytes
 // of the one-thread run. At most a few batches per worker are in flight, and
-// their records at most about kBytesInFlight, so memory stays flat however
+// their records at most about 64 Mi positions, so memory stays flat however
 // long the input.
 //
 // A failure (fail() while reading or cutting) is carried to the writer as
@@ -40,11 +40,6 @@ struct ParallelStage {
   std::size_t recordsPerBatch = 1024;        // the first batches hold 1, 2, 4, ... of them
   std::uint64_t positionsPerBatch = 1 << 20;  // a batch ends after this many positions
 };
-
-/// Records in flight, in positions: once the batches between the reader and
-/// the writer hold this many, the reader waits for the writer (one record
-/// longer than this is still read, on its own).
-inline constexpr std::uint64_t kBytesInFlight = std::uint64_t{64} << 20;
 
 /// One batch as the writer takes it: for every record, the reader's messages
 /// before it, the cutting's messages and its output.

@@ -131,6 +131,16 @@ struct Run {
     }
   }
 
+  // Points -s at this run's pattern, and hands the pieces it finds to emit()
+  // as they come, so that a record with a million hits is not held whole.
+  void connectSearch() {
+    patternSearch.regex = search.get();
+    patternSearch.handOn = [this](SequenceSet& pieces) {
+      emit(kSearch, pieces);
+      pieces.sequences.clear();
+    };
+  }
+
   // Runs the stages over a batch of records: one record when streaming, the
   // whole input otherwise.
   void cut(SequenceSet& batch) {
@@ -261,11 +271,7 @@ RecordCutter Run::workerCutter(CharWriter& batchOut) const {
   copy.cds = compiledAgain(cds, Regex::Answer::yesOrNo);
   copy.translation = translation;
   copy.patternSearch = patternSearch;
-  copy.patternSearch.regex = copy.search.get();
-  copy.patternSearch.handOn = [&copy](SequenceSet& pieces) {
-    copy.emit(kSearch, pieces);
-    pieces.sequences.clear();
-  };
+  copy.connectSearch();
   copy.assignmentRules = assignmentRules;
   copy.present = present;
   copy.first = first;
@@ -280,7 +286,8 @@ RecordCutter Run::workerCutter(CharWriter& batchOut) const {
 // its own and keeps nothing to the end (not count, PHYLIP or GFF3); no -B
 // (the second pass is held to the end), no --label (pieces numbered in
 // output order), no --check-translations (a tally of the whole run), no --gff
-// and no GFF3 input (features gathered over the whole input), no --shard; and
+// and an input format named by -I other than GFF3 (features gathered over the
+// whole input; a format found from the content may be GFF3), no --shard; and
 // --both-strands only in an alphabet with a complement (otherwise it warns
 // once per run). Every other run is cut on one thread.
 bool goesParallel(const Options& options, const Run& run, const Alphabet& alphabet, RunMode mode) {
@@ -340,13 +347,9 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   rules.circular = options.circular;
   rules.cutFlanks = options.cutFlanks;
   run.assignmentRules = rules;
-  run.patternSearch.regex = run.search.get();
   run.patternSearch.rules = rules;
   run.patternSearch.bothStrands = options.bothStrands;
-  run.patternSearch.handOn = [&run](SequenceSet& pieces) {
-    run.emit(kSearch, pieces);
-    pieces.sequences.clear();
-  };
+  run.connectSearch();
   if (options.mismatches && options.searchPattern) {
     run.patternSearch.letters = *options.searchPattern;
     run.patternSearch.mismatches = *options.mismatches;
@@ -433,7 +436,6 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
       run.cut(part);
     }
   } else if (goesParallel(options, run, alphabet, mode)) {
-    run.keepsRecords = true;
     ParallelStage stage{.workers = options.threads,
                         .next = [&](Sequence& record) {
                           if (!records->next(record)) return false;
