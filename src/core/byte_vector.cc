@@ -148,6 +148,7 @@ void ByteVector::reallocate(size_type capacity) {
       waitForMemory();
     }
     block->mapped = false;
+    block->scattered = false;
     block->bytes = capacity;
   } else {
     const std::size_t mapping = roundUp(header + capacity, kHuge);
@@ -178,6 +179,7 @@ void ByteVector::reallocate(size_type capacity) {
     }
     block = static_cast<Block*>(fresh);
     block->mapped = true;
+    block->scattered = false;
     block->bytes = mapped - header;
   }
   block->refs = 1;
@@ -190,9 +192,17 @@ void ByteVector::reallocate(size_type capacity) {
   capacity_ = block->bytes;
 }
 
+void ByteVector::expectScatteredWrites() {
+  own();
+  if (block_ == nullptr || !block_->mapped || block_->scattered) return;
+  block_->scattered = true;
+  ::madvise(block_, sizeof(Block) + block_->bytes, MADV_NOHUGEPAGE);
+}
+
 void ByteVector::release() noexcept {
   if (block_ != nullptr && --block_->refs == 0) {
     if (block_->mapped) {
+      if (block_->scattered) ::madvise(block_, sizeof(Block) + block_->bytes, MADV_HUGEPAGE);
       giveBackMapping(block_, sizeof(Block) + block_->bytes);
     } else {
       std::free(block_);

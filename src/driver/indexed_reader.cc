@@ -1,6 +1,5 @@
 #include "driver/indexed_reader.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -192,17 +191,12 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
 bool IndexedReader::fill(Sequence& record) {
   const Wanted& wanted = wanted_[at_++];
   const FaiEntry& e = input_->index().entries[wanted.entry];
-  record.codes.clear();
+  // Codes of their own (not the room of a record read before), written
+  // only in the stretches.
+  record.codes = Codes{};
   record.codes.resizeUninitialized(e.length);
+  record.codes.expectScatteredWrites();
   record.length = static_cast<std::uint32_t>(e.length);
-  // Only the stretches are written: small pages, so that each costs the
-  // pages it touches, not a huge page cleared for every few letters.
-  if (e.length >= (std::uint64_t{4} << 20)) {
-    const auto start = reinterpret_cast<std::uintptr_t>(record.codes.data());
-    const std::uintptr_t page = 4096, from = (start + page - 1) / page * page;
-    const std::uintptr_t to = (start + e.length) / page * page;
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_NOHUGEPAGE);
-  }
   std::string letters;
   for (const IndexPlan::Stretch& s : wanted.stretches) {
     const std::uint64_t from = std::min(s.from, e.length);
