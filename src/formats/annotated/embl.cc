@@ -136,7 +136,7 @@ bool blankLineInsideQuote(const FeatureTableReader& table, CharReader& in) {
   if (!table.open || !table.quoteOpen) return false;
   for (char c : in.lookahead(128)) {
     if (c == '\n') return true;
-    if (c != ' ' && c != '\t' && c != '\r') return false;
+    if (!isBlankOrCr(c)) return false;
   }
   return false;
 }
