@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/diag.h"
+#include "core/text.h"
 #include "driver/source.h"
 #include "ops/record_filter.h"
 
@@ -44,8 +45,6 @@ bool numberList(std::string_view text, std::vector<std::uint64_t>& out) {
   }
   return true;
 }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::vector<std::string_view> columnsOf(std::string_view line) {
   std::vector<std::string_view> columns;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/diag.h"
+#include "core/text.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ std::size_t namesNotFound(const NameSet& set) {
 void addNameLines(NameSet& set, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+    while (i < text.size() && isBlankOrCr(text[i])) ++i;
     const std::size_t from = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') ++i;
+    while (i < text.size() && !isWhite(text[i])) ++i;
     if (from < i) addName(set, text.substr(from, i - from));
     while (i < text.size() && text[i] != '\n') ++i;
     ++i;

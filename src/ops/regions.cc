@@ -127,7 +127,9 @@ void startRegionCut(RegionCut& cut) {
 }
 
 void cutRegions(RegionCut& cut, const Sequence& record) {
-  const std::string& name = record.name ? *record.name : std::string();
+  // (A conditional of *record.name and a temporary would copy the name.)
+  static const std::string none;
+  const std::string& name = record.name ? *record.name : none;
   if (cut.firstRecords.size() < 3) cut.firstRecords.push_back(name);
   auto found = cut.byName.find(name);
   const std::optional<std::uint32_t> entry =

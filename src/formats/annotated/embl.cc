@@ -136,7 +136,7 @@ bool blankLineInsideQuote(const FeatureTableReader& table, CharReader& in) {
   if (!table.open || !table.quoteOpen) return false;
   for (char c : in.lookahead(128)) {
     if (c == '\n') return true;
-    if (c != ' ' && c != '\t' && c != '\r') return false;
+    if (!isBlankOrCr(c)) return false;
   }
   return false;
 }
@@ -208,12 +208,6 @@ std::string idLineName(std::string_view line) { return firstWord(line, 2, " \t\r
 // The primary accession: the first word of the AC line, without its ';'.
 std::string acLineName(std::string_view line) { return firstWord(line, 2, " \t\r;"); }
 
-std::string_view trimmedText(std::string_view text) {
-  while (!text.empty() && isWhite(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isWhite(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The fields of an ID line, separated by ';': "circular" or "linear" (alone
 // or before the molecule, as in the older "circular DNA") gives the
 // topology, "SV n" the sequence version.
@@ -222,7 +216,7 @@ void readIdFields(std::string_view line, Sequence& record, std::optional<std::st
   while (at != std::string_view::npos) {
     const std::size_t next = line.find(';', at + 1);
     const std::string_view field =
-        trimmedText(line.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
+        trimmed(line.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
     const std::string word = firstWord(field, 0, " \t\r.");
     if (word == "circular") record.topology = Topology::circular;
     if (word == "linear") record.topology = Topology::linear;
@@ -311,7 +305,7 @@ void readEmbl(Sequence& record, const Alphabet& alphabet, const LetterTable& let
     if (code.is("DE")) {
       line.clear();
       readRestOfLine(in, line);
-      const std::string_view text = trimmedText(std::string_view(line).substr(2));
+      const std::string_view text = trimmed(std::string_view(line).substr(2));
       if (record.definition && !inDescription) continue;  // only the first block of DE lines
       std::string& description = record.definition ? *record.definition : record.definition.emplace();
       if (!description.empty() && !text.empty()) description.push_back(' ');

@@ -194,7 +194,7 @@ std::string compactLocation(std::string_view text) {
   std::string compact;
   compact.reserve(text.size());
   for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') compact.push_back(c);
+    if (!isWhite(c)) compact.push_back(c);
   return compact;
 }
 

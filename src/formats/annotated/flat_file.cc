@@ -21,6 +21,12 @@ void skipRecordEnd(CharReader& in) {
   skipWhite(in);
 }
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isWhite(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isWhite(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 std::string firstWord(std::string_view line, std::size_t from, std::string_view ends) {
   while (from < line.size() && isBlank(line[from])) ++from;
   if (from >= line.size()) return {};

@@ -33,6 +33,8 @@ void readRestOfLine(CharReader& in, std::string& text);
 /// leaving the next record's first character unread.
 void skipRecordEnd(CharReader& in);
 
+/// `text` without the spaces, TABs, CRs and LFs at either end.
+std::string_view trimmed(std::string_view text);
 /// The first word of `line` at or after `from`: blanks (space, TAB) are
 /// passed over, and the word runs to the line's end or the first byte of
 /// `ends`. Empty when the line holds none.

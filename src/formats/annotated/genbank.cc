@@ -157,12 +157,6 @@ LocusLine readLocusLine(CharReader& in) {
   return locus;
 }
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isWhite(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isWhite(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The text of a header line after its keyword and of the lines indented
 // under it, each without the blanks around it, joined by one blank.
 std::string readHeaderText(CharReader& in) {
