@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   });
   OutputFile* file = nullptr;
   if (toFile) {
-    file = new OutputFile(*options->outputFile, options->compressLevel);
+    file = new OutputFile(*options->outputFile, options->compressLevel, options->threads);
     out = &file->writer();
   } else {
     out = new CharWriter(STDOUT_FILENO);
