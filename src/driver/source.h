@@ -11,6 +11,11 @@
 
 #include "core/char_reader.h"
 
+/// How many threads a BGZF operand started from now on is decoded on (see
+/// decodeStream; 1, the start: the one decoding thread). Set once from
+/// --threads before the operands are read.
+void setDecodingThreads(std::uint32_t threads);
+
 /// An operand between being opened and being read to its end. Movable.
 class Source {
  public:
