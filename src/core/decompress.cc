@@ -86,6 +86,14 @@ bool decodeGzipMembers(Input& in, const Sink& out, const Why& why, bool sawMembe
       if (head.size() >= 3 && head[2] != '\x08') return why("the gzip data uses an unknown method");
       if (head.size() >= 4 && (static_cast<unsigned char>(head[3]) & 0xe0) != 0)
         return why("the gzip header has reserved flag bits set");
+      // ISA-L loses its place in an extra field that one call sees only part
+      // of (the next call reads the field afresh), so the fixed header and
+      // the extra field (BGZF's "BC") come in one window.
+      if (head.size() >= 4 && (static_cast<unsigned char>(head[3]) & 0x04) != 0) {
+        std::string_view fixed = in.lookahead(12);
+        if (fixed.size() == 12)
+          in.lookahead(12 + (static_cast<unsigned char>(fixed[10]) | static_cast<unsigned char>(fixed[11]) << 8));
+      }
       isal_inflate_reset(state.get());
       state->crc_flag = ISAL_GZIP;
       place = Place::inMember;
@@ -138,14 +146,18 @@ class ChainedInput {
       rest_.advance(n);
     }
   }
-  // Bytes across the seam are copied together; they are only looked at.
+  // As CharReader's: the next window then holds the n bytes, so bytes
+  // across the seam are moved from the reader to the held bytes.
   std::string_view lookahead(std::size_t n) {
     if (at_ >= head_.size()) return rest_.lookahead(n);
-    const std::size_t left = head_.size() - at_;
-    if (left >= n) return std::string_view(head_).substr(at_, n);
-    joined_.assign(head_, at_, left);
-    joined_.append(rest_.lookahead(n - left));
-    return joined_;
+    if (head_.size() - at_ < n) {
+      head_.erase(0, at_);
+      at_ = 0;
+      std::string_view more = rest_.lookahead(n - head_.size());
+      head_.append(more);
+      rest_.advance(more.size());
+    }
+    return std::string_view(head_).substr(at_, n);
   }
   int error() const { return rest_.error(); }
 
@@ -153,7 +165,6 @@ class ChainedInput {
   std::string head_;
   std::size_t at_ = 0;
   CharReader& rest_;
-  std::string joined_;
 };
 
 // ---- BGZF on several threads -----------------------------------------------

@@ -484,6 +484,37 @@ TEST(Decompress, BgzfOnThreadsAsOnOne) {
   }
 }
 
+// A member whose header ends past the reader's buffer (128 KiB read at a
+// time): the decoder must not lose its place in the extra field, on one
+// thread or on several (whose decoder hands over at such a member too).
+TEST(Decompress, BgzfHeaderAcrossTheReadersBuffer) {
+  for (std::size_t k = 1; k <= 18; ++k) {
+    SCOPED_TRACE(k);
+    // Stored blocks (level 0): a member is 31 bytes more than its text.
+    BlockCompressor compressor(OutputCompression::bgzf, 0);
+    const std::string text = sampleText(65280 * 2 + (419 - k) + 5000);
+    std::string bytes;
+    std::size_t at = 0;
+    for (std::size_t size : {std::size_t{65280}, std::size_t{65280}, 419 - k, std::size_t{5000}}) {
+      compressor.compress(std::string_view(text).substr(at, size), bytes);
+      at += size;
+    }
+    compressor.finish(bytes);
+    ASSERT_EQ(bgzfMemberStart(bytes, 3), (1u << 17) - k);
+    std::string spoiled = bytes;  // and when the member after it cannot be cut apart
+    spoiled[bgzfMemberStart(bytes, 2) + 16] ^= 1;
+    for (std::uint32_t threads : {1u, 4u}) {
+      SCOPED_TRACE(threads);
+      const Outcome got = decodeOnThreads(bytes, threads);
+      EXPECT_TRUE(got.ok) << got.why;
+      EXPECT_TRUE(got.text == text);
+      const Outcome spoiledGot = decodeOnThreads(spoiled, threads);
+      EXPECT_TRUE(spoiledGot.ok) << spoiledGot.why;
+      EXPECT_TRUE(spoiledGot.text == text);
+    }
+  }
+}
+
 TEST(Decompress, BgzfOnThreadsStopsWhenTheSinkRefuses) {
   const std::string bytes = bgzfOf(sampleText(1'500'000));
   for (std::uint32_t threads : {1u, 4u}) {
