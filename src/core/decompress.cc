@@ -13,13 +13,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -86,9 +86,9 @@ bool decodeGzipMembers(Input& in, const Sink& out, const Why& why, bool sawMembe
       if (head.size() >= 3 && head[2] != '\x08') return why("the gzip data uses an unknown method");
       if (head.size() >= 4 && (static_cast<unsigned char>(head[3]) & 0xe0) != 0)
         return why("the gzip header has reserved flag bits set");
-      // ISA-L loses its place in an extra field that one call sees only part
-      // of (the next call reads the field afresh), so the fixed header and
-      // the extra field (BGZF's "BC") come in one window.
+      // ISA-L can lose its place in an extra field that one call sees only
+      // part of (it read the field again after the cut), so the fixed header
+      // and the extra field (BGZF's "BC") come in one window.
       if (head.size() >= 4 && (static_cast<unsigned char>(head[3]) & 0x04) != 0) {
         std::string_view fixed = in.lookahead(12);
         if (fixed.size() == 12)

@@ -35,8 +35,8 @@ class Source {
   /// Starts reading and returns the plain bytes. Compression is recognised by
   /// the first bytes (gzip, bzip2, xz, zstd, also after a skippable frame,
   /// and compress) and else by the name's suffix (".gz", ".bz2", ".xz",
-  /// ".zst", ".Z"); a compressed operand is decoded on a thread of its own.
-  /// Call once.
+  /// ".zst", ".Z"); a compressed operand is decoded on a thread of its own
+  /// (a BGZF one also on the threads setDecodingThreads gave). Call once.
   CharReader& start();
 
   /// True once start() found the operand compressed: its bytes are proven
