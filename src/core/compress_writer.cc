@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -135,7 +136,8 @@ struct BlockCompressor::State {
   }
 };
 
-BlockCompressor::BlockCompressor(OutputCompression kind, int level) : state_(std::make_unique<State>()) {
+BlockCompressor::BlockCompressor(OutputCompression kind, int level, std::uint32_t threads)
+    : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.kind = kind;
   bool ready = false;
@@ -152,13 +154,27 @@ BlockCompressor::BlockCompressor(OutputCompression kind, int level) : state_(std
       ready = BZ2_bzCompressInit(&s.bzip2, level, 0, 0) == BZ_OK;
       break;
     case OutputCompression::xz:
-      ready = lzma_easy_encoder(&s.xz, static_cast<std::uint32_t>(level), LZMA_CHECK_CRC64) == LZMA_OK;
+      if (threads > 1) {
+        // The encoder xz -T uses: the stream cut into blocks of the
+        // preset's size, compressed side by side.
+        lzma_mt mt{};
+        mt.threads = threads;
+        mt.preset = static_cast<std::uint32_t>(level);
+        mt.check = LZMA_CHECK_CRC64;
+        ready = lzma_stream_encoder_mt(&s.xz, &mt) == LZMA_OK;
+      } else {
+        ready = lzma_easy_encoder(&s.xz, static_cast<std::uint32_t>(level), LZMA_CHECK_CRC64) == LZMA_OK;
+      }
       break;
     case OutputCompression::zstd:
       s.zstd = ZSTD_createCCtx();
       // With a checksum of the content, as the zstd program writes by default.
       ready = s.zstd != nullptr && !ZSTD_isError(ZSTD_CCtx_setParameter(s.zstd, ZSTD_c_compressionLevel, level)) &&
               !ZSTD_isError(ZSTD_CCtx_setParameter(s.zstd, ZSTD_c_checksumFlag, 1));
+      // zstd -T: the library's own workers. A library built without them
+      // refuses the parameter and compresses on this thread instead.
+      if (ready && threads > 1)
+        ZSTD_CCtx_setParameter(s.zstd, ZSTD_c_nbWorkers, static_cast<int>(threads));
       break;
     case OutputCompression::none: break;
   }
@@ -220,82 +236,114 @@ int writeAll(int fd, const std::string& data) {
   return 0;
 }
 
-// Full blocks wait for the thread; a few are enough to keep it busy while
-// the pieces are cut, and bound the memory held.
-constexpr std::size_t kQueuedBlocks = 4;
+// Full blocks wait for a compressing thread; a few per thread are enough to
+// keep them busy while the pieces are cut, and bound the memory held.
+constexpr std::size_t kQueuedBlocksPerThread = 4;
+
+// One block on its way: its text, then its compressed bytes.
+struct Job {
+  std::string text;
+  std::string packed;
+  bool done = false;
+};
 
 }  // namespace
 
 struct CompressWriter::State {
-  BlockCompressor compressor;
+  // One compressor per thread: BGZF blocks are compressed side by side;
+  // a stream is carried on by its one compressor.
+  std::vector<std::unique_ptr<BlockCompressor>> compressors;
+  std::size_t blockSize;
+  std::size_t queueLimit;
   int fd;
   std::string filling;  // the block being filled by take()
 
   std::mutex lock;
-  std::condition_variable changed;
-  std::deque<std::string> full;   // blocks for the thread, oldest first
-  std::vector<std::string> spare;  // emptied blocks, for their room
+  std::condition_variable work;  // a block to compress, or the end
+  std::condition_variable room;  // the queue has room for a block
+  // Blocks in the order they were taken: those before `taken` are with a
+  // thread or done; the done ones at the front are written and leave.
+  std::deque<std::unique_ptr<Job>> queue;
+  std::size_t taken = 0;
+  bool writing = false;  // a thread is writing the front of the queue
+  std::vector<std::unique_ptr<Job>> spare;  // emptied jobs, for their room
   bool ending = false;
   int error = 0;  // errno of the first failed write
   std::optional<int> answer;
-  std::thread thread;
+  std::vector<std::thread> threads;
 
-  State(OutputCompression kind, int level, int descriptor) : compressor(kind, level), fd(descriptor) {
-    filling.reserve(compressor.blockSize());
-    thread = std::thread([this] { work(); });
+  State(OutputCompression kind, int level, int descriptor, std::uint32_t count) : fd(descriptor) {
+    const std::uint32_t workers = kind == OutputCompression::bgzf ? std::max<std::uint32_t>(count, 1) : 1;
+    for (std::uint32_t k = 0; k < workers; ++k)
+      compressors.push_back(std::make_unique<BlockCompressor>(kind, level, kind == OutputCompression::bgzf ? 1 : count));
+    blockSize = compressors.front()->blockSize();
+    queueLimit = kQueuedBlocksPerThread * workers;
+    filling.reserve(blockSize);
+    for (std::uint32_t k = 0; k < workers; ++k)
+      threads.emplace_back([this, k] { compressBlocks(*compressors[k]); });
   }
 
-  void work() {
-    std::string packed;
+  // A thread: takes the oldest block no thread has, compresses it, and
+  // writes what is done at the front of the queue, unless another thread is
+  // writing it already (that one then writes this block too).
+  void compressBlocks(BlockCompressor& compressor) {
+    std::unique_lock<std::mutex> hold(lock);
     for (;;) {
-      std::string block;
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [this] { return !full.empty() || ending; });
-        if (full.empty()) break;
-        block = std::move(full.front());
-        full.pop_front();
-        changed.notify_all();
+      work.wait(hold, [this] { return taken < queue.size() || ending; });
+      if (taken == queue.size()) return;
+      Job& job = *queue[taken++];
+      hold.unlock();
+      compressor.compress(job.text, job.packed);
+      hold.lock();
+      job.done = true;
+      if (writing) continue;
+      writing = true;
+      while (!queue.empty() && queue.front()->done) {
+        std::unique_ptr<Job> head = std::move(queue.front());
+        queue.pop_front();
+        --taken;
+        const bool failedBefore = error != 0;
+        hold.unlock();
+        // After a failed write the later bytes are dropped.
+        const int failed = failedBefore ? 0 : writeAll(fd, head->packed);
+        head->text.clear();
+        head->packed.clear();
+        head->done = false;
+        hold.lock();
+        if (failed != 0 && error == 0) error = failed;
+        spare.push_back(std::move(head));
+        room.notify_one();
       }
-      packed.clear();
-      compressor.compress(block, packed);
-      int failed = error == 0 ? writeAll(fd, packed) : 0;
-      std::lock_guard<std::mutex> hold(lock);
-      if (failed != 0 && error == 0) error = failed;
-      block.clear();
-      spare.push_back(std::move(block));
+      writing = false;
     }
-    packed.clear();
-    compressor.finish(packed);
-    int failed = writeAll(fd, packed);
-    std::lock_guard<std::mutex> hold(lock);
-    if (failed != 0 && error == 0) error = failed;
   }
 
-  // Hands the filled block to the thread and takes an empty one.
+  // Hands the filled block to the threads and takes an empty one.
   void handOn() {
     std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [this] { return full.size() < kQueuedBlocks; });
-    full.push_back(std::move(filling));
-    changed.notify_all();
+    room.wait(hold, [this] { return queue.size() < queueLimit; });
+    std::unique_ptr<Job> job;
     if (!spare.empty()) {
-      filling = std::move(spare.back());
+      job = std::move(spare.back());
       spare.pop_back();
     } else {
-      filling = std::string();
-      filling.reserve(compressor.blockSize());
+      job = std::make_unique<Job>();
+      job->text.reserve(blockSize);
     }
+    std::swap(job->text, filling);
+    queue.push_back(std::move(job));
+    work.notify_one();
   }
 };
 
-CompressWriter::CompressWriter(OutputCompression kind, int level, int fd)
-    : state_(std::make_unique<State>(kind, level, fd)) {}
+CompressWriter::CompressWriter(OutputCompression kind, int level, int fd, std::uint32_t threads)
+    : state_(std::make_unique<State>(kind, level, fd, threads)) {}
 
 CompressWriter::~CompressWriter() { finish(); }
 
 int CompressWriter::take(std::span<const char> bytes) {
   State& s = *state_;
-  const std::size_t size = s.compressor.blockSize();
+  const std::size_t size = s.blockSize;
   while (!bytes.empty()) {
     const std::size_t part = std::min(bytes.size(), size - s.filling.size());
     s.filling.append(bytes.data(), part);
@@ -313,9 +361,15 @@ int CompressWriter::finish() {
   {
     std::lock_guard<std::mutex> hold(s.lock);
     s.ending = true;
-    s.changed.notify_all();
+    s.work.notify_all();
   }
-  s.thread.join();
+  for (std::thread& thread : s.threads) thread.join();
+  // Every block is written now (the thread that wrote last found no block
+  // left undone); the end of the stream follows them.
+  std::string packed;
+  s.compressors.front()->finish(packed);
+  const int failed = s.error == 0 ? writeAll(s.fd, packed) : 0;
+  if (failed != 0) s.error = failed;
   s.answer = s.error;
   return s.error;
 }

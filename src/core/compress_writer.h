@@ -1,8 +1,10 @@
 // Compressed output: the stage behind a CharWriter that cuts its bytes into
-// whole blocks, compresses them on a thread of its own and writes them out.
+// whole blocks, compresses them on threads of its own and writes them out in
+// order.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -33,9 +35,14 @@ LevelRange levelRange(OutputCompression kind);
 class BlockCompressor {
  public:
   /// kind is not none; level lies in levelRange(kind). BGZF levels are
-  /// bgzip's (-l), and give the bytes bgzip writes at that level. Fails the run with
-  /// status 2 when the library cannot set up the compressor.
-  BlockCompressor(OutputCompression kind, int level);
+  /// bgzip's (-l), and give the bytes bgzip writes at that level. threads
+  /// (at least 1) is how many threads the library compresses a zstd or xz
+  /// stream on (its own threads, more than 1 only); above 1 the stream is
+  /// cut into the library's parallel jobs, so its bytes differ from those of
+  /// one thread (they decode to the same text). BGZF and bzip2 compress on
+  /// the calling thread whatever it says. Fails the run with status 2 when
+  /// the library cannot set up the compressor.
+  BlockCompressor(OutputCompression kind, int level, std::uint32_t threads = 1);
   ~BlockCompressor();
   BlockCompressor(const BlockCompressor&) = delete;
   BlockCompressor& operator=(const BlockCompressor&) = delete;
@@ -56,12 +63,19 @@ class BlockCompressor {
 };
 
 /// Takes the bytes a CharWriter drains, fills blocks of the compressor's
-/// size, and compresses and writes each full block on a thread of its own,
-/// so compression overlaps the cutting and writing of the pieces.
+/// size, and compresses and writes each full block on threads of its own,
+/// so compression overlaps the cutting and writing of the pieces. The
+/// blocks are written in the order they were taken; at most a few blocks
+/// per thread are held at once.
 class CompressWriter {
  public:
-  /// Writes the compressed stream to fd (not closed).
-  CompressWriter(OutputCompression kind, int level, int fd);
+  /// Writes the compressed stream to fd (not closed). threads (at least 1):
+  /// BGZF blocks are compressed on that many threads, each of whom writes
+  /// the blocks that are next in order once its own is done, so the file
+  /// holds the same bytes whatever the count; zstd and xz are compressed on
+  /// one thread that hands the work to the library's threads (see
+  /// BlockCompressor); bzip2 on one thread.
+  CompressWriter(OutputCompression kind, int level, int fd, std::uint32_t threads = 1);
   /// Finishes (see finish()) when that was not done.
   ~CompressWriter();
   CompressWriter(const CompressWriter&) = delete;

@@ -197,11 +197,73 @@ TEST(CompressWriter, TakesACharWritersBuffersInAnySizes) {
 TEST(CompressWriter, ReportsAFailedWrite) {
   int fd = ::open("/dev/full", O_WRONLY);
   if (fd < 0) GTEST_SKIP() << "no /dev/full";
-  CompressWriter stage(OutputCompression::zstd, 3, fd);
-  const std::string text = randomBytes(3'000'000);
-  stage.take(text);
-  EXPECT_EQ(stage.finish(), ENOSPC);
+  for (OutputCompression kind : {OutputCompression::zstd, OutputCompression::bgzf}) {
+    for (std::uint32_t threads : {1u, 4u}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + ", threads " + std::to_string(threads));
+      CompressWriter stage(kind, 3, fd, threads);
+      const std::string text = randomBytes(3'000'000);
+      stage.take(text);  // the first failure may come later, on a compressing thread
+      EXPECT_EQ(stage.finish(), ENOSPC);
+    }
+  }
   ::close(fd);
+}
+
+// The whole stream written through the stage on `threads` threads, fed in
+// pieces of uneven sizes.
+std::string throughStage(OutputCompression kind, int level, std::uint32_t threads, const std::string& text) {
+  TempFile file;
+  CompressWriter stage(kind, level, file.fd(), threads);
+  for (std::size_t at = 0, step = 1; at < text.size(); step = step * 5 % 200'003 + 1) {
+    const std::size_t n = std::min(step, text.size() - at);
+    EXPECT_EQ(stage.take(std::string_view(text).substr(at, n)), 0);
+    at += n;
+  }
+  EXPECT_EQ(stage.finish(), 0);
+  return file.contents();
+}
+
+// BGZF blocks are compressed apart: any count of threads writes the bytes
+// of one (and so bgzip's). zstd and xz on several threads are cut into the
+// library's parallel jobs: other bytes than one thread's, the same for any
+// count above one, and the same text.
+TEST(CompressWriter, ThreadCountsGiveTheSameStream) {
+  const struct {
+    const char* description;
+    std::string text;
+  } texts[] = {
+      {"nothing", ""},
+      {"less than a block", ">s1\nACGT\n"},
+      {"bases over many blocks", bases(3'000'000)},
+      {"bytes that do not shrink", randomBytes(400'000)},
+  };
+  const struct {
+    OutputCompression kind;
+    int level;
+    bool sameBytesAsOneThread;
+  } kinds[] = {
+      {OutputCompression::bgzf, 0, true}, {OutputCompression::bgzf, 1, true}, {OutputCompression::bgzf, 6, true},
+      {OutputCompression::bgzf, 9, true}, {OutputCompression::zstd, 3, false}, {OutputCompression::xz, 0, false},
+      {OutputCompression::bzip2, 1, true},
+  };
+  for (const auto& k : kinds) {
+    for (const auto& t : texts) {
+      SCOPED_TRACE(std::string(t.description) + ", kind " + std::to_string(static_cast<int>(k.kind)) + ", level " +
+                   std::to_string(k.level));
+      const std::string one = throughStage(k.kind, k.level, 1, t.text);
+      EXPECT_EQ(decoded(k.kind, one), t.text);
+      if (k.kind == OutputCompression::bgzf) {
+        EXPECT_EQ(one, compressed(k.kind, k.level, t.text));
+      }
+      const std::string two = throughStage(k.kind, k.level, 2, t.text);
+      const std::string eight = throughStage(k.kind, k.level, 8, t.text);
+      EXPECT_EQ(decoded(k.kind, two), t.text);
+      EXPECT_TRUE(two == eight);
+      if (k.sameBytesAsOneThread) {
+        EXPECT_TRUE(two == one);
+      }
+    }
+  }
 }
 
 }  // namespace

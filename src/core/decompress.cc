@@ -3,6 +3,7 @@
 #include <bzlib.h>
 #include <fcntl.h>
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #include <lzma.h>
 #include <unistd.h>
 // ZSTD_getFrameHeader, to say what window a refused frame asks for.
@@ -13,9 +14,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <string>
@@ -56,11 +60,14 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 // files padded to a tape block. A header with any of the reserved flag bits
 // set (RFC 1952, 2.3.1) is refused, as gzip -d refuses it: ISA-L does not
 // look at them.
-bool decodeGzip(CharReader& in, const Sink& out, const Why& why) {
+// Input is a CharReader, or a ChainedInput when BGZF decoding hands over
+// half-way; sawMember says whether members came before (that changes what
+// bytes that are not gzip are called).
+template <class Input>
+bool decodeGzipMembers(Input& in, const Sink& out, const Why& why, bool sawMember) {
   auto state = std::make_unique<inflate_state>();
   std::vector<char> buf(kOutChunk);
   enum class Place { beforeMember, inMember, zeroTail } place = Place::beforeMember;
-  bool sawMember = false;
   for (;;) {
     std::span<const char> w = in.window();
     if (w.empty()) break;
@@ -79,6 +86,14 @@ bool decodeGzip(CharReader& in, const Sink& out, const Why& why) {
       if (head.size() >= 3 && head[2] != '\x08') return why("the gzip data uses an unknown method");
       if (head.size() >= 4 && (static_cast<unsigned char>(head[3]) & 0xe0) != 0)
         return why("the gzip header has reserved flag bits set");
+      // ISA-L can lose its place in an extra field that one call sees only
+      // part of (it read the field again after the cut), so the fixed header
+      // and the extra field (BGZF's "BC") come in one window.
+      if (head.size() >= 4 && (static_cast<unsigned char>(head[3]) & 0x04) != 0) {
+        std::string_view fixed = in.lookahead(12);
+        if (fixed.size() == 12)
+          in.lookahead(12 + (static_cast<unsigned char>(fixed[10]) | static_cast<unsigned char>(fixed[11]) << 8));
+      }
       isal_inflate_reset(state.get());
       state->crc_flag = ISAL_GZIP;
       place = Place::inMember;
@@ -106,10 +121,268 @@ bool decodeGzip(CharReader& in, const Sink& out, const Why& why) {
     }
     in.advance(w.size() - state->avail_in);
   }
-  if (in.error() != 0) return why(readError(in));
+  if (in.error() != 0) return why(std::strerror(in.error()));
   if (!sawMember && place == Place::beforeMember) return why("not gzip data (the input is empty)");
   if (place == Place::inMember) return why("the gzip data is cut short");
   return true;
+}
+
+bool decodeGzip(CharReader& in, const Sink& out, const Why& why) { return decodeGzipMembers(in, out, why, false); }
+
+// Bytes held in memory and then the rest of a reader, read as one input: what
+// BGZF decoding had taken from the reader but not decoded itself, given back.
+class ChainedInput {
+ public:
+  ChainedInput(std::string head, CharReader& rest) : head_(std::move(head)), rest_(rest) {}
+  std::span<const char> window() {
+    if (at_ < head_.size()) return {head_.data() + at_, head_.size() - at_};
+    return rest_.window();
+  }
+  // n is at most the size of the last window.
+  void advance(std::size_t n) {
+    if (at_ < head_.size()) {
+      at_ += n;
+    } else {
+      rest_.advance(n);
+    }
+  }
+  // As CharReader's: the next window then holds the n bytes, so bytes
+  // across the seam are moved from the reader to the held bytes.
+  std::string_view lookahead(std::size_t n) {
+    if (at_ >= head_.size()) return rest_.lookahead(n);
+    if (head_.size() - at_ < n) {
+      head_.erase(0, at_);
+      at_ = 0;
+      std::string_view more = rest_.lookahead(n - head_.size());
+      head_.append(more);
+      rest_.advance(more.size());
+    }
+    return std::string_view(head_).substr(at_, n);
+  }
+  int error() const { return rest_.error(); }
+
+ private:
+  std::string head_;
+  std::size_t at_ = 0;
+  CharReader& rest_;
+};
+
+// ---- BGZF on several threads -----------------------------------------------
+//
+// A BGZF file is gzip members of at most 64 KiB, each telling its own size in
+// the "BC" extra field, so the members can be cut apart before they are
+// decoded and decoded side by side. The decoding thread cuts them into jobs
+// of a few members, threads of their own decode the jobs (libdeflate, with
+// the member's CRC32 and ISIZE checked), and the decoding thread hands the
+// plain bytes on in order. Any member that is not plainly sound BGZF (another
+// header, a size that does not fit, data that does not decode to exactly its
+// ISIZE and CRC, the input cut short, bytes after the last member) is left
+// to the one-thread decoder from that member on, with every byte after it:
+// what it hands on and why it stops are then those of a one-thread run.
+
+constexpr std::size_t kBgzfHeader = 18;
+constexpr std::size_t kBgzfTrailer = 8;
+constexpr std::size_t kBgzfMaxPlain = 1 << 16;
+constexpr std::size_t kMembersPerJob = 8;
+constexpr std::size_t kJobsPerThread = 2;
+
+std::uint32_t little32(const char* at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(at);
+  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+// The size of the BGZF member whose first bytes (kBgzfHeader of them) are
+// head: a gzip header with only the extra field, the field just "BC" and its
+// two bytes; none for anything else.
+std::optional<std::size_t> bgzfMemberSize(std::string_view head) {
+  using namespace std::string_view_literals;
+  if (head.size() < kBgzfHeader || head.substr(0, 4) != "\x1f\x8b\x08\x04"sv) return std::nullopt;
+  if (head.substr(10, 6) != "\x06\x00" "BC\x02\x00"sv) return std::nullopt;
+  const std::size_t size = (static_cast<unsigned char>(head[16]) | static_cast<unsigned char>(head[17]) << 8) + 1u;
+  if (size < kBgzfHeader + kBgzfTrailer + 2) return std::nullopt;
+  return size;
+}
+
+struct BgzfJob {
+  std::string packed;               // whole members, one after another
+  std::vector<std::size_t> starts;  // where each member starts in packed
+  std::string plain;                // the plain bytes of the members decoded soundly
+  std::size_t sound = 0;            // how many members those are, from the first
+  bool done = false;
+};
+
+// Decodes the members of job in order, up to the first that is not sound.
+void decodeBgzfJob(libdeflate_decompressor* inflater, BgzfJob& job) {
+  job.plain.clear();
+  job.sound = 0;
+  for (std::size_t k = 0; k < job.starts.size(); ++k) {
+    const std::size_t begin = job.starts[k];
+    const std::size_t end = k + 1 < job.starts.size() ? job.starts[k + 1] : job.packed.size();
+    const char* member = job.packed.data() + begin;
+    const std::size_t dataSize = end - begin - kBgzfHeader - kBgzfTrailer;
+    const std::uint32_t crc = little32(member + kBgzfHeader + dataSize);
+    const std::uint32_t isize = little32(member + kBgzfHeader + dataSize + 4);
+    if (isize > kBgzfMaxPlain) return;
+    const std::size_t at = job.plain.size();
+    job.plain.resize(at + isize);
+    std::size_t used = 0, made = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(
+        inflater, member + kBgzfHeader, dataSize, job.plain.data() + at, isize, &used, &made);
+    if (result != LIBDEFLATE_SUCCESS || used != dataSize || made != isize ||
+        libdeflate_crc32(0, job.plain.data() + at, isize) != crc) {
+      job.plain.resize(at);
+      return;
+    }
+    ++job.sound;
+  }
+}
+
+// The threads that decode jobs, and the jobs in the order of the input.
+class BgzfPool {
+ public:
+  explicit BgzfPool(std::uint32_t threads) : wanted_(threads) {}
+  ~BgzfPool() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ending_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    for (libdeflate_decompressor* inflater : inflaters_) libdeflate_free_decompressor(inflater);
+  }
+
+  // Starts the threads, on the first job. False when none could start (the
+  // one-thread decoder then does all the work).
+  bool start() {
+    if (started_) return !threads_.empty();
+    started_ = true;
+    for (std::uint32_t k = 0; k < wanted_; ++k) {
+      libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+      if (inflater == nullptr) break;
+      try {
+        threads_.emplace_back([this, inflater] { decodeJobs(inflater); });
+      } catch (const std::system_error&) {
+        libdeflate_free_decompressor(inflater);
+        break;
+      }
+      inflaters_.push_back(inflater);
+    }
+    return !threads_.empty();
+  }
+
+  bool full() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return queue_.size() >= kJobsPerThread * threads_.size() + 1;
+  }
+  bool empty() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return queue_.empty();
+  }
+  void push(std::unique_ptr<BgzfJob> job) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      queue_.push_back(std::move(job));
+    }
+    work_.notify_one();
+  }
+  // The oldest job once it is decoded; none when there is none.
+  std::unique_ptr<BgzfJob> front() {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (queue_.empty()) return nullptr;
+    done_.wait(hold, [this] { return queue_.front()->done; });
+    std::unique_ptr<BgzfJob> job = std::move(queue_.front());
+    queue_.pop_front();
+    --taken_;
+    return job;
+  }
+  // Whether the oldest job is decoded (and so front() would not wait).
+  bool frontDone() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return !queue_.empty() && queue_.front()->done;
+  }
+
+ private:
+  void decodeJobs(libdeflate_decompressor* inflater) {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      work_.wait(hold, [this] { return taken_ < queue_.size() || ending_; });
+      if (taken_ == queue_.size()) return;
+      BgzfJob& job = *queue_[taken_++];
+      hold.unlock();
+      decodeBgzfJob(inflater, job);
+      hold.lock();
+      job.done = true;
+      done_.notify_one();
+    }
+  }
+
+  std::uint32_t wanted_;
+  bool started_ = false;
+  std::vector<std::thread> threads_;
+  std::vector<libdeflate_decompressor*> inflaters_;
+  std::mutex lock_;
+  std::condition_variable work_;  // a job to decode, or the end
+  std::condition_variable done_;  // a job was decoded
+  // Jobs in input order; those before taken_ are with a thread or decoded.
+  std::deque<std::unique_ptr<BgzfJob>> queue_;
+  std::size_t taken_ = 0;
+  bool ending_ = false;
+};
+
+bool decodeBgzf(CharReader& in, const Sink& out, const Why& why, std::uint32_t threads) {
+  BgzfPool pool(threads);
+  bool reading = true;     // members are still cut from in
+  bool sawMember = false;  // members were handed on
+  std::string rest;        // bytes taken from in that the one-thread decoder gets
+  std::vector<std::unique_ptr<BgzfJob>> spare;
+  for (;;) {
+    // Hand on what is decoded at the front first; cut more while there is
+    // room; wait for the front when there is none or nothing more to cut.
+    if (pool.empty() || (reading && !pool.full() && !pool.frontDone())) {
+      if (!reading) break;
+      std::unique_ptr<BgzfJob> job;
+      if (!spare.empty()) {
+        job = std::move(spare.back());
+        spare.pop_back();
+      } else {
+        job = std::make_unique<BgzfJob>();
+      }
+      job->packed.clear();
+      job->starts.clear();
+      job->done = false;
+      while (job->starts.size() < kMembersPerJob) {
+        std::optional<std::size_t> size = bgzfMemberSize(in.lookahead(kBgzfHeader));
+        if (!size) break;
+        std::string_view member = in.lookahead(*size);
+        if (member.size() < *size) break;
+        job->starts.push_back(job->packed.size());
+        job->packed.append(member);
+        in.advance(*size);
+      }
+      if (job->starts.size() < kMembersPerJob) reading = false;
+      if (job->starts.empty() || !pool.start()) {
+        rest = std::move(job->packed);
+        reading = false;
+        continue;
+      }
+      pool.push(std::move(job));
+      continue;
+    }
+    std::unique_ptr<BgzfJob> job = pool.front();
+    if (!job->plain.empty() && !out({job->plain.data(), job->plain.size()}))
+      return why("the plain bytes were not taken");
+    sawMember = sawMember || job->sound > 0;
+    if (job->sound < job->starts.size()) {
+      // This member and all after it go to the one-thread decoder.
+      rest.assign(job->packed, job->starts[job->sound]);
+      for (std::unique_ptr<BgzfJob> later; (later = pool.front());) rest.append(later->packed);
+      reading = false;
+      break;
+    }
+    spare.push_back(std::move(job));
+  }
+  ChainedInput remaining(std::move(rest), in);
+  return decodeGzipMembers(remaining, out, why, sawMember);
 }
 
 // bzip2 with libbz2: one stream after another; anything else after a stream
@@ -454,11 +727,11 @@ Compression compressionByName(std::string_view name) {
   return Compression::none;
 }
 
-bool decodeStream(Compression kind, CharReader& in, const Sink& out, std::string* why) {
+bool decodeStream(Compression kind, CharReader& in, const Sink& out, std::string* why, std::uint32_t threads) {
   const Why reason{why};
   switch (kind) {
     case Compression::gzip:
-      return decodeGzip(in, out, reason);
+      return threads > 1 ? decodeBgzf(in, out, reason, threads) : decodeGzip(in, out, reason);
     case Compression::bzip2:
       return decodeBzip2(in, out, reason);
     case Compression::xz:
@@ -485,7 +758,8 @@ struct DecodingPipe::State {
   std::string failure;
 };
 
-DecodingPipe::DecodingPipe(Compression kind, CharReader& in) : state_(std::make_unique<State>()) {
+DecodingPipe::DecodingPipe(Compression kind, CharReader& in, std::uint32_t threads)
+    : state_(std::make_unique<State>()) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     state_->why = std::string("cannot make a pipe for decoding: ") + std::strerror(errno);
@@ -500,7 +774,7 @@ DecodingPipe::DecodingPipe(Compression kind, CharReader& in) : state_(std::make_
   State* state = state_.get();
   int writeFd = fds[1];
   try {
-    state_->thread = std::thread([state, kind, &in, writeFd] {
+    state_->thread = std::thread([state, kind, &in, writeFd, threads] {
       // The reader may close its end early (a read error on it): a write
       // then fails with EPIPE instead of raising SIGPIPE, which would end
       // the process before it could say why. The signal a write raises goes
@@ -512,7 +786,7 @@ DecodingPipe::DecodingPipe(Compression kind, CharReader& in) : state_(std::make_
       state->decoded = decodeStream(kind, in, [state, &in, writeFd](std::span<const char> bytes) {
         state->taken.store(in.bytesTaken(), std::memory_order_relaxed);
         return writeAll(writeFd, bytes);
-      }, &state->why);
+      }, &state->why, threads);
       state->taken.store(in.bytesTaken(), std::memory_order_relaxed);
       ::close(writeFd);
     });

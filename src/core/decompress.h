@@ -1,8 +1,10 @@
 // Compressed input: recognising gzip, bzip2, xz and zstd streams, and decoding
-// them on a thread of their own so decoding overlaps the parsing of the bytes.
+// them on a thread of their own so decoding overlaps the parsing of the bytes
+// (BGZF on several).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -45,16 +47,24 @@ Compression compressionByName(std::string_view name);
 /// read error, or when out returns false (decoding stops at once). gzip may
 /// be followed by zero bytes only. On false, *why (when given) says what was
 /// wrong, in words for a message ("the gzip data is cut short").
+///
+/// threads above 1: a gzip stream that is BGZF has its members decoded on
+/// that many threads of their own (the calling thread cuts them apart and
+/// hands the plain bytes on in order). From the first member that is not
+/// sound BGZF on (any other gzip member too), the one-thread decoder takes
+/// over, so the bytes handed on, the answer and *why are those of threads 1.
 bool decodeStream(Compression kind, CharReader& in,
-                  const std::function<bool(std::span<const char>)>& out, std::string* why = nullptr);
+                  const std::function<bool(std::span<const char>)>& out, std::string* why = nullptr,
+                  std::uint32_t threads = 1);
 
 /// Runs decodeStream() on a thread of its own, writing into a pipe whose read
 /// end reader() reads. in is read by that thread until finish(): the caller
 /// must neither touch it nor let it die before then.
 class DecodingPipe {
  public:
-  /// Starts the thread. kind is gzip, bzip2, xz, zstd or compress.
-  DecodingPipe(Compression kind, CharReader& in);
+  /// Starts the thread. kind is gzip, bzip2, xz, zstd or compress. threads:
+  /// see decodeStream() (BGZF is decoded on that many more threads).
+  DecodingPipe(Compression kind, CharReader& in, std::uint32_t threads = 1);
   /// Finishes (see finish()) when that was not done.
   ~DecodingPipe();
   DecodingPipe(const DecodingPipe&) = delete;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/compress_writer.h"
 #include "core/test_support.h"
 
 namespace {
@@ -375,6 +376,172 @@ TEST(DecodingPipe, DestroyedWithoutFinishing) {
     EXPECT_NE(std::string_view("ACGT").find(static_cast<char>(pipe.reader().get())), std::string_view::npos);
   }
   EXPECT_TRUE(in.window().empty());
+}
+
+// ---- BGZF on several threads ------------------------------------------------
+
+// text as BGZF, the way the program writes -o out.gz; with or without the
+// empty block that ends a complete file.
+enum class EndBlock { kept, dropped };
+std::string bgzfOf(const std::string& text, EndBlock end = EndBlock::kept) {
+  BlockCompressor compressor(OutputCompression::bgzf, 6);
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += compressor.blockSize())
+    compressor.compress(std::string_view(text).substr(at, compressor.blockSize()), out);
+  if (end == EndBlock::kept) compressor.finish(out);
+  return out;
+}
+
+// Where BGZF member k starts in bytes (its BSIZE field read member by member).
+std::size_t bgzfMemberStart(const std::string& bytes, std::size_t k) {
+  std::size_t at = 0;
+  for (; k > 0; --k)
+    at += (static_cast<unsigned char>(bytes[at + 16]) | static_cast<unsigned char>(bytes[at + 17]) << 8) + 1u;
+  return at;
+}
+
+// Whether a case decodes to the sample text itself.
+enum class Plain { text, other };
+
+struct Outcome {
+  bool ok;
+  std::string text;  // every plain byte handed on, also before a failure
+  std::string why;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome decodeOnThreads(const std::string& bytes, std::uint32_t threads, std::size_t takeUpTo = SIZE_MAX) {
+  TempFile file(bytes);
+  CharReader in(file.fd);
+  Outcome result{false, {}, {}};
+  result.ok = decodeStream(Compression::gzip, in, [&](std::span<const char> piece) {
+    if (result.text.size() >= takeUpTo) return false;
+    result.text.append(piece.data(), piece.size());
+    return true;
+  }, &result.why, threads);
+  return result;
+}
+
+// Decoded on several threads, BGZF gives what one thread gives: the same
+// plain bytes (before a failure too), the same answer and the same reason,
+// whatever is wrong with it and wherever.
+TEST(Decompress, BgzfOnThreadsAsOnOne) {
+  const std::string text = sampleText(1'500'000);  // 23 blocks: several jobs
+  const std::string sound = bgzfOf(text);
+  const std::size_t middle = bgzfMemberStart(sound, 11);
+  const std::size_t last = bgzfMemberStart(sound, 22);  // the last block of text
+  auto changed = [&](std::size_t at, char bit) {
+    std::string bytes = sound;
+    bytes[at] ^= bit;
+    return bytes;
+  };
+  const std::size_t nextOfMiddle = bgzfMemberStart(sound, 12);
+  std::string biggerSize = sound;  // BSIZE of the middle block one more than it is
+  biggerSize[middle + 16] = static_cast<char>(static_cast<unsigned char>(biggerSize[middle + 16]) + 1);
+  std::string withName = sound;  // the middle member with a name: gzip, not BGZF
+  withName[middle + 3] = '\x0c';
+  withName.insert(middle + 18, "name\0"s);
+  const struct {
+    const char* description;
+    std::string bytes;
+    bool ok;
+    const char* why;
+    Plain plain = Plain::other;
+  } cases[] = {
+      {"sound", sound, true, "", Plain::text},
+      {"without the end block", bgzfOf(text, EndBlock::dropped), true, "", Plain::text},
+      {"one block", bgzfOf("ACGT\n"), true, ""},
+      {"only the end block", bgzfOf(""), true, ""},
+      {"empty file", "", false, "not gzip data (the input is empty)"},
+      {"corrupt block in the middle", changed(middle + 30, 0x55), false, "the gzip data is corrupt"},
+      {"checksum of the middle block", changed(nextOfMiddle - 8, 1), false, "the gzip checksum does not match"},
+      {"length of the middle block", changed(nextOfMiddle - 4, 1), false, "the gzip checksum does not match"},
+      {"BSIZE of the middle block too large", biggerSize, true, ""},
+      {"a member with a name in the middle", withName, true, ""},
+      {"last block cut short", bgzfOf(text, EndBlock::dropped).substr(0, last + 1000), false,
+       "the gzip data is cut short"},
+      {"cut inside a header", sound.substr(0, middle + 10), false, "the gzip data is cut short"},
+      {"a gzip member after BGZF ones", sound + gzipped("more\n"), true, ""},
+      {"gzip (not BGZF) alone", gzipped(text), true, "", Plain::text},
+      {"junk after the end block", sound + "junk", false, "garbage after the gzip data"},
+      {"zero bytes after the end block", sound + std::string(600, '\0'), true, "", Plain::text},
+      {"reserved flag bit in the middle block", changed(middle + 3, static_cast<char>(0x80)), false,
+       "the gzip header has reserved flag bits set"},
+      {"not gzip at all", text, false, "not gzip data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const Outcome one = decodeOnThreads(c.bytes, 1);
+    EXPECT_EQ(one.ok, c.ok);
+    EXPECT_EQ(one.why, c.why);
+    if (c.plain == Plain::text) {
+      EXPECT_TRUE(one.text == text);
+    }
+    for (std::uint32_t threads : {2u, 8u}) {
+      SCOPED_TRACE(threads);
+      EXPECT_TRUE(decodeOnThreads(c.bytes, threads) == one);
+    }
+  }
+}
+
+// A member whose header ends past the reader's buffer (128 KiB read at a
+// time): the decoder must not lose its place in the extra field, on one
+// thread or on several (whose decoder hands over at such a member too).
+TEST(Decompress, BgzfHeaderAcrossTheReadersBuffer) {
+  for (std::size_t k = 1; k <= 18; ++k) {
+    SCOPED_TRACE(k);
+    // Stored blocks (level 0): a member is 31 bytes more than its text.
+    BlockCompressor compressor(OutputCompression::bgzf, 0);
+    const std::string text = sampleText(65280 * 2 + (419 - k) + 5000);
+    std::string bytes;
+    std::size_t at = 0;
+    for (std::size_t size : {std::size_t{65280}, std::size_t{65280}, 419 - k, std::size_t{5000}}) {
+      compressor.compress(std::string_view(text).substr(at, size), bytes);
+      at += size;
+    }
+    compressor.finish(bytes);
+    ASSERT_EQ(bgzfMemberStart(bytes, 3), (1u << 17) - k);
+    std::string spoiled = bytes;  // and when the member after it cannot be cut apart
+    spoiled[bgzfMemberStart(bytes, 2) + 16] ^= 1;
+    for (std::uint32_t threads : {1u, 4u}) {
+      SCOPED_TRACE(threads);
+      const Outcome got = decodeOnThreads(bytes, threads);
+      EXPECT_TRUE(got.ok) << got.why;
+      EXPECT_TRUE(got.text == text);
+      const Outcome spoiledGot = decodeOnThreads(spoiled, threads);
+      EXPECT_TRUE(spoiledGot.ok) << spoiledGot.why;
+      EXPECT_TRUE(spoiledGot.text == text);
+    }
+  }
+}
+
+TEST(Decompress, BgzfOnThreadsStopsWhenTheSinkRefuses) {
+  const std::string bytes = bgzfOf(sampleText(1'500'000));
+  for (std::uint32_t threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    const Outcome got = decodeOnThreads(bytes, threads, 200'000);
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(got.why, "the plain bytes were not taken");
+    EXPECT_TRUE(sampleText(1'500'000).compare(0, got.text.size(), got.text) == 0);
+  }
+}
+
+TEST(DecodingPipe, BgzfOnThreads) {
+  const std::string text = sampleText(1'500'000);
+  const std::string whole = bgzfOf(text);
+  for (std::size_t readUpTo : {SIZE_MAX, std::size_t{1000}}) {
+    TempFile file(whole);
+    CharReader in(file.fd);
+    DecodingPipe pipe(Compression::gzip, in, 4);
+    std::string got;
+    CharReader& plain = pipe.reader();
+    for (int ch; got.size() < readUpTo && (ch = plain.get()) != EOF;) got.push_back(static_cast<char>(ch));
+    EXPECT_TRUE(pipe.finish());
+    EXPECT_TRUE(text.compare(0, got.size(), got) == 0);
+    if (readUpTo == SIZE_MAX) {
+      EXPECT_EQ(got.size(), text.size());
+    }
+  }
 }
 
 }  // namespace

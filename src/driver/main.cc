@@ -12,6 +12,7 @@
 #include "driver/output_file.h"
 #include "driver/pipeline.h"
 #include "driver/progress.h"
+#include "driver/source.h"
 
 int main(int argc, char** argv) {
   // Huge pages come from the large buffers themselves (record codes are
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   }
 
   if (options->index) return writeIndexes(*options);
+  setDecodingThreads(options->threads);
 
   // The sets are large on a genome and are left to the operating system:
   // the process ends right after the output is flushed, without freeing them.
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
   });
   OutputFile* file = nullptr;
   if (toFile) {
-    file = new OutputFile(*options->outputFile, options->compressLevel);
+    file = new OutputFile(*options->outputFile, options->compressLevel, options->threads);
     out = &file->writer();
   } else {
     out = new CharWriter(STDOUT_FILENO);

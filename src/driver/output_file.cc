@@ -37,7 +37,7 @@ std::string temporaryNameFor(const std::string& name) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& name, std::optional<std::uint32_t> level)
+OutputFile::OutputFile(const std::string& name, std::optional<std::uint32_t> level, std::uint32_t threads)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.name = name;
@@ -58,7 +58,7 @@ OutputFile::OutputFile(const std::string& name, std::optional<std::uint32_t> lev
     s.out = std::make_unique<CharWriter>(s.fd);
   } else {
     const int chosen = level ? static_cast<int>(*level) : levelRange(kind).fallback;
-    s.stage = std::make_unique<CompressWriter>(kind, chosen, s.fd);
+    s.stage = std::make_unique<CompressWriter>(kind, chosen, s.fd, threads);
     s.out = std::make_unique<CharWriter>(*s.stage);
   }
 }

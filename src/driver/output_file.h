@@ -16,8 +16,10 @@ class OutputFile {
   /// permissions a new file gets) and the compressing stage the suffix asks
   /// for (see compressionForName), at `level` or the compression's default.
   /// A file that cannot be created ends the run with "Cannot write NAME:
-  /// REASON", status 2, before anything is read.
-  OutputFile(const std::string& name, std::optional<std::uint32_t> level);
+  /// REASON", status 2, before anything is read. threads: how many threads
+  /// compress it (see CompressWriter); the file's bytes are the same for
+  /// any count except for zstd and xz, whose text is.
+  OutputFile(const std::string& name, std::optional<std::uint32_t> level, std::uint32_t threads = 1);
   /// Discards the file when commit() was not called.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

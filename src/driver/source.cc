@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -40,7 +41,11 @@ std::string_view headOf(CharReader& in) {
   return head;
 }
 
+std::atomic<std::uint32_t> decodingThreads{1};
+
 }  // namespace
+
+void setDecodingThreads(std::uint32_t threads) { decodingThreads = threads; }
 
 struct Source::State {
   std::string name;
@@ -96,7 +101,7 @@ CharReader& Source::start() {
   Compression kind = compressionByMagic(headOf(*s.bytes));
   if (kind == Compression::none && !s.standardInput) kind = compressionByName(s.name);
   if (kind == Compression::none) return *(s.plain = s.bytes);
-  s.decoding.emplace(kind, *s.bytes);
+  s.decoding.emplace(kind, *s.bytes, decodingThreads.load());
   return *(s.plain = &s.decoding->reader());
 }
 

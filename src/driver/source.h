@@ -11,6 +11,11 @@
 
 #include "core/char_reader.h"
 
+/// How many threads a BGZF operand started from now on is decoded on (see
+/// decodeStream; 1, the start: the one decoding thread). Set once from
+/// --threads before the operands are read.
+void setDecodingThreads(std::uint32_t threads);
+
 /// An operand between being opened and being read to its end. Movable.
 class Source {
  public:
@@ -30,8 +35,8 @@ class Source {
   /// Starts reading and returns the plain bytes. Compression is recognised by
   /// the first bytes (gzip, bzip2, xz, zstd, also after a skippable frame,
   /// and compress) and else by the name's suffix (".gz", ".bz2", ".xz",
-  /// ".zst", ".Z"); a compressed operand is decoded on a thread of its own.
-  /// Call once.
+  /// ".zst", ".Z"); a compressed operand is decoded on a thread of its own
+  /// (a BGZF one also on the threads setDecodingThreads gave). Call once.
   CharReader& start();
 
   /// True once start() found the operand compressed: its bytes are proven
