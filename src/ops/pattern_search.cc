@@ -94,24 +94,31 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
 
   Finder find;
   std::string spelled;
+  // The most positions a match can take; none when it is not bounded.
+  std::optional<std::size_t> longest;
   if (search.letters) {
     if (search.matcherAlphabet != &alphabet) {
       search.matcher = mismatchMatcherForCodes(*search.letters, search.mismatches, search.letterRule, alphabet);
       search.matcherAlphabet = &alphabet;
     }
     const MismatchMatcher& matcher = search.matcher;
+    longest = matcher.length;
     find = [&](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
       return findWithMismatches(matcher, codes, from, limit, start, end);
     };
   } else if (auto shortcut = shortcutFinder(alphabet, codes, *search.regex)) {
     find = std::move(*shortcut);
+    if (search.regex->shortcut() == Regex::Shortcut::literal) longest = search.regex->pattern().size();
   } else if (search.regex->searchesCodes()) {
+    longest = search.regex->longestMatch();
     const Regex& regex = *search.regex;
     find = [&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
       return regex.findCodes(alphabet, codes, from, limit, notBol, start, end);
     };
   } else {
-    // The C library's matcher needs the text spelled out.
+    // The C library's matcher needs the text spelled out; so does RE2 for
+    // word boundaries, judged on the letters.
+    longest = search.regex->longestMatch();
     spelled.resize(textLength);
     for (std::size_t i = 0; i < textLength; ++i) spelled[i] = alphabet.spelling[codes[i]];
     const Regex& regex = *search.regex;
@@ -129,7 +136,7 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
     SequenceSet& result;
     PatternSearch& search;
   } taker{source, strand, length, result, search};
-  walkHits(length, search.rules, find, [t = &taker](PieceRange range) {
+  const std::function<void(PieceRange)> take = [t = &taker](PieceRange range) {
     if (t->strand == Strand::forward) {
       if (range.from >= 0 && range.to <= t->length && range.from <= range.to) {
         cutInto(t->result.sequences.emplace_back(), t->source, static_cast<std::uint32_t>(range.from),
@@ -146,7 +153,10 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
       t->result.sequences.push_back(std::move(piece));
     }
     if (t->search.handOn && t->result.sequences.size() >= t->search.handOnEvery) t->search.handOn(t->result);
-  });
+  };
+  if (!circular && longest && search.walkLong && search.walkLong(length, search.rules, find, *longest, take))
+    return;
+  walkHits(length, search.rules, find, take);
 }
 
 std::uint64_t wrap(std::int64_t position, std::uint32_t length) {
@@ -206,6 +216,22 @@ void walkHits(std::uint32_t length, const SearchRules& rules, const Finder& find
     from = start == end ? end + 1 : end;
     first = false;
   }
+}
+
+std::size_t walkWindow(const Finder& find, std::size_t length, std::size_t longest, std::size_t from,
+                       std::size_t stop, bool notBol, const std::function<bool(std::size_t, std::size_t)>& take) {
+  // A match starting before `stop` ends before stop + longest: the text
+  // past that point is not looked at, and no assertion sees the cut end.
+  const std::size_t limit = longest >= length || stop >= length - longest ? length : stop + longest;
+  std::size_t start = 0, end = 0;
+  while (from < stop && from <= length) {
+    if (!find(from, limit, notBol, start, end) || start >= stop) return stop;
+    const std::size_t next = start == end ? end + 1 : end;
+    if (!take(start, end)) return next;
+    from = next;
+    notBol = true;
+  }
+  return from;
 }
 
 void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& regex, std::uint32_t before,

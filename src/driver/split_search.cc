@@ -1,0 +1,266 @@
+#include "driver/split_search.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+int takeThreads(ThreadBudget& budget, int wanted) {
+  int spare = budget.spare.load();
+  for (;;) {
+    const int got = std::min(wanted, std::max(spare, 0));
+    if (got == 0) return 0;
+    if (budget.spare.compare_exchange_weak(spare, spare - got)) return got;
+  }
+}
+
+void giveThreads(ThreadBudget& budget, int count) { budget.spare.fetch_add(count); }
+
+SplitSettings splitSettings(int threads) {
+  SplitSettings settings;
+  settings.threads = threads;
+  if (const char* test = std::getenv("SEQCUT_SPLIT_WINDOW")) {
+    const long window = std::atol(test);
+    if (window > 0) {
+      settings.window = static_cast<std::size_t>(window);
+      settings.minLength = 0;
+    }
+  }
+  return settings;
+}
+
+namespace {
+
+struct Hit {
+  std::size_t start = 0, end = 0;
+};
+
+// The windows of one walk: window k holds the start positions
+// [first + k * window, first + (k + 1) * window), the last one up to
+// length + 1 (an empty match may start at the end).
+struct Windows {
+  const Finder& find;
+  std::size_t length = 0;
+  std::size_t longest = 0;
+  std::size_t first = 0;  // where the walk's first search starts
+  bool firstNotBol = false;
+  std::size_t window = 1;
+  std::size_t count = 0;
+
+  std::size_t start(std::size_t k) const { return first + k * window; }
+  std::size_t stop(std::size_t k) const { return std::min(start(k) + window, length + 1); }
+};
+
+// One window's walk from its start.
+struct WindowResult {
+  std::vector<Hit> hits;
+  std::size_t next = 0;  // where its walk would search next
+  bool ready = false;
+};
+
+void searchWindow(const Windows& w, std::size_t k, WindowResult& out) {
+  out.hits.clear();
+  out.next = walkWindow(w.find, w.length, w.longest, w.start(k), w.stop(k), k == 0 ? w.firstNotBol : true,
+                        [&out](std::size_t start, std::size_t end) {
+                          out.hits.push_back({start, end});
+                          return true;
+                        });
+}
+
+// The windows searched ahead of the merge, in a ring: window k in
+// slots[k % slots.size()], written by the thread that claimed it, read by
+// the merge once ready. The mutex orders both.
+struct Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t claimed = 0;  // windows handed out so far
+  std::size_t merged = 0;   // windows merged (their slots free again)
+  bool stopping = false;
+  std::vector<WindowResult> slots;
+};
+
+// Hands out the next window when its slot is free. Under the mutex.
+bool claim(Shared& s, const Windows& w, std::size_t& k) {
+  if (s.stopping || s.claimed >= w.count || s.claimed >= s.merged + s.slots.size()) return false;
+  k = s.claimed++;
+  return true;
+}
+
+void searchClaimed(Shared& s, const Windows& w, std::size_t k, std::unique_lock<std::mutex>& lock) {
+  WindowResult& slot = s.slots[k % s.slots.size()];
+  lock.unlock();
+  searchWindow(w, k, slot);
+  lock.lock();
+  slot.ready = true;
+  s.changed.notify_all();
+}
+
+void helperLoop(Shared& s, const Windows& w) {
+  std::unique_lock lock(s.mutex);
+  for (;;) {
+    s.changed.wait(lock, [&] { return s.stopping || s.claimed >= w.count || s.claimed < s.merged + s.slots.size(); });
+    std::size_t k = 0;
+    if (!claim(s, w, k)) return;
+    searchClaimed(s, w, k, lock);
+  }
+}
+
+// The merge: the hits of the one-thread walk, window by window.
+struct Merge {
+  std::deque<Hit> queue;  // merged hits not yet taken
+  std::size_t point = 0;  // where the one-thread walk searches next
+  std::size_t next = 0;   // the next window to merge
+};
+
+void mergeWindow(Merge& m, const Windows& w, std::size_t k, const WindowResult& slot) {
+  if (m.point >= w.stop(k)) return;  // the last hit ran past this window
+  if (m.point == w.start(k)) {
+    m.queue.insert(m.queue.end(), slot.hits.begin(), slot.hits.end());
+    m.point = slot.next;
+    return;
+  }
+  // The walk restarts inside the window: walk it again from there until a
+  // hit is one the window found too; from that hit on the walks agree.
+  bool agreed = false;
+  const std::size_t after = walkWindow(w.find, w.length, w.longest, m.point, w.stop(k), true,
+                                       [&](std::size_t start, std::size_t end) {
+                                         m.queue.push_back({start, end});
+                                         auto same = std::lower_bound(
+                                             slot.hits.begin(), slot.hits.end(), start,
+                                             [](const Hit& h, std::size_t s) { return h.start < s; });
+                                         if (same == slot.hits.end() || same->start != start || same->end != end)
+                                           return true;
+                                         m.queue.insert(m.queue.end(), same + 1, slot.hits.end());
+                                         agreed = true;
+                                         return false;
+                                       });
+  m.point = agreed ? slot.next : after;
+}
+
+struct Split {
+  Windows w;
+  Shared shared;
+  Merge merge;
+  std::vector<std::thread> helpers;
+  ThreadBudget* budget = nullptr;
+  int taken = 0;  // helpers taken from the budget
+  int mostHelpers = 0;
+  int initialHelpers = 0;
+  bool started = false;
+
+  Split(const Finder& find, std::size_t length, std::size_t longest, std::size_t window)
+      : w{.find = find, .length = length, .longest = longest, .window = window} {}
+  Split(const Split&) = delete;
+  Split& operator=(const Split&) = delete;
+
+  void begin(std::size_t from, bool notBol) {
+    w.first = from;
+    w.firstNotBol = notBol;
+    w.count = from > w.length ? 0 : (w.length + 1 - from + w.window - 1) / w.window;
+    merge.point = from;
+    // A finder may set itself up at its first search: that one runs here,
+    // before any other thread calls it.
+    std::size_t s = 0, e = 0;
+    w.find(from, from, notBol, s, e);
+    for (int k = 0; k < initialHelpers; ++k) addHelper();
+    started = true;
+  }
+
+  void addHelper() {
+    helpers.emplace_back([this] { helperLoop(shared, w); });
+  }
+
+  // A thread freed elsewhere in the run joins while windows remain.
+  void grow() {
+    if (budget == nullptr || static_cast<int>(helpers.size()) >= mostHelpers) return;
+    if (merge.next + helpers.size() + 1 >= w.count) return;
+    if (takeThreads(*budget, 1) == 0) return;
+    ++taken;
+    addHelper();
+  }
+
+  // Window k, searched here when no helper has it yet.
+  const WindowResult& await(std::size_t k) {
+    std::unique_lock lock(shared.mutex);
+    WindowResult& slot = shared.slots[k % shared.slots.size()];
+    while (!slot.ready) {
+      std::size_t mine = 0;
+      if (claim(shared, w, mine)) {
+        searchClaimed(shared, w, mine, lock);
+      } else {
+        shared.changed.wait(lock);
+      }
+    }
+    return slot;
+  }
+
+  void release(std::size_t k) {
+    std::lock_guard lock(shared.mutex);
+    shared.slots[k % shared.slots.size()].ready = false;
+    ++shared.merged;
+    shared.changed.notify_all();
+  }
+
+  bool find(std::size_t from, bool notBol, std::size_t& start, std::size_t& end) {
+    if (!started) begin(from, notBol);
+    while (merge.queue.empty() && merge.next < w.count) {
+      const std::size_t k = merge.next;
+      mergeWindow(merge, w, k, await(k));
+      release(k);
+      ++merge.next;
+      grow();
+    }
+    if (merge.queue.empty()) return false;
+    start = merge.queue.front().start;
+    end = merge.queue.front().end;
+    merge.queue.pop_front();
+    return true;
+  }
+
+  ~Split() {
+    {
+      std::lock_guard lock(shared.mutex);
+      shared.stopping = true;
+      shared.changed.notify_all();
+    }
+    for (std::thread& t : helpers) t.join();
+    if (budget != nullptr) giveThreads(*budget, taken);
+  }
+};
+
+}  // namespace
+
+void splitWalkHits(std::uint32_t length, const SearchRules& rules, const Finder& find, std::size_t longest,
+                   std::size_t window, int helpers, ThreadBudget* budget, int mostHelpers,
+                   const std::function<void(PieceRange)>& take) {
+  Split split(find, length, longest, window);
+  split.budget = budget;
+  split.initialHelpers = helpers;
+  split.mostHelpers = std::max(helpers, mostHelpers);
+  split.shared.slots.resize(4 * static_cast<std::size_t>(split.mostHelpers + 1));
+  walkHits(length, rules,
+           [&split](std::size_t from, std::size_t, bool notBol, std::size_t& start, std::size_t& end) {
+             return split.find(from, notBol, start, end);
+           },
+           take);
+}
+
+LongWalk splitWalker(const SplitSettings& settings, std::shared_ptr<ThreadBudget> budget) {
+  return [settings, budget](std::uint32_t length, const SearchRules& rules, const Finder& find,
+                            std::size_t longest, const std::function<void(PieceRange)>& take) {
+    if (rules.circular || length < settings.minLength || length <= settings.window || settings.threads <= 1)
+      return false;
+    const int helpers = takeThreads(*budget, settings.threads - 1);
+    if (helpers == 0) return false;
+    // Windows much longer than a match: the walks agree again soon after a
+    // window's start, and little is searched twice.
+    const std::size_t window = settings.minLength == 0 ? settings.window
+                                                       : std::max(settings.window, longest * 64);
+    splitWalkHits(length, rules, find, longest, window, helpers, budget.get(), settings.threads - 1, take);
+    giveThreads(*budget, helpers);
+    return true;
+  };
+}
