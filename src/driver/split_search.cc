@@ -79,6 +79,7 @@ struct Shared {
   std::size_t claimed = 0;  // windows handed out so far
   std::size_t merged = 0;   // windows merged (their slots free again)
   bool stopping = false;
+  int active = 0;  // helpers at work
   std::vector<WindowResult> slots;
 };
 
@@ -98,14 +99,21 @@ void searchClaimed(Shared& s, const Windows& w, std::size_t k, std::unique_lock<
   s.changed.notify_all();
 }
 
-void helperLoop(Shared& s, const Windows& w) {
+// A helper holds a thread of the budget (when there is one) and gives it
+// back as it ends: once every window is handed out, or between two windows
+// when the run has more threads at work than it may (a worker of the
+// parallel stage started on a record), so that the threads stay about
+// --threads in all.
+void helperLoop(Shared& s, const Windows& w, ThreadBudget* budget) {
   std::unique_lock lock(s.mutex);
   for (;;) {
     s.changed.wait(lock, [&] { return s.stopping || s.claimed >= w.count || s.claimed < s.merged + s.slots.size(); });
     std::size_t k = 0;
-    if (!claim(s, w, k)) return;
+    if ((budget != nullptr && budget->spare.load() < 0) || !claim(s, w, k)) break;
     searchClaimed(s, w, k, lock);
   }
+  --s.active;
+  if (budget != nullptr) giveThreads(*budget, 1);
 }
 
 // The merge: the hits of the one-thread walk, window by window.
@@ -146,7 +154,6 @@ struct Split {
   Merge merge;
   std::vector<std::thread> helpers;
   ThreadBudget* budget = nullptr;
-  int taken = 0;  // helpers taken from the budget
   int mostHelpers = 0;
   int initialHelpers = 0;
   bool started = false;
@@ -169,16 +176,23 @@ struct Split {
     started = true;
   }
 
+  // Starts a helper holding a thread taken from the budget.
   void addHelper() {
-    helpers.emplace_back([this] { helperLoop(shared, w); });
+    {
+      std::lock_guard lock(shared.mutex);
+      ++shared.active;
+    }
+    helpers.emplace_back([this] { helperLoop(shared, w, budget); });
   }
 
   // A thread freed elsewhere in the run joins while windows remain.
   void grow() {
-    if (budget == nullptr || static_cast<int>(helpers.size()) >= mostHelpers) return;
-    if (merge.next + helpers.size() + 1 >= w.count) return;
+    if (budget == nullptr || budget->spare.load() <= 0) return;
+    {
+      std::lock_guard lock(shared.mutex);
+      if (shared.active >= mostHelpers || shared.claimed + 1 >= w.count) return;
+    }
     if (takeThreads(*budget, 1) == 0) return;
-    ++taken;
     addHelper();
   }
 
@@ -227,7 +241,6 @@ struct Split {
       shared.changed.notify_all();
     }
     for (std::thread& t : helpers) t.join();
-    if (budget != nullptr) giveThreads(*budget, taken);
   }
 };
 
@@ -253,14 +266,14 @@ LongWalk splitWalker(const SplitSettings& settings, std::shared_ptr<ThreadBudget
                             std::size_t longest, const std::function<void(PieceRange)>& take) {
     if (rules.circular || length < settings.minLength || length <= settings.window || settings.threads <= 1)
       return false;
+    // With no thread to spare now, the windows are walked here one by one
+    // until one is.
     const int helpers = takeThreads(*budget, settings.threads - 1);
-    if (helpers == 0) return false;
     // Windows much longer than a match: the walks agree again soon after a
     // window's start, and little is searched twice.
     const std::size_t window = settings.minLength == 0 ? settings.window
                                                        : std::max(settings.window, longest * 64);
     splitWalkHits(length, rules, find, longest, window, helpers, budget.get(), settings.threads - 1, take);
-    giveThreads(*budget, helpers);
     return true;
   };
 }

@@ -59,15 +59,16 @@ SplitSettings splitSettings(int threads);
 /// walkHits() for a linear walk (rules.circular false) of a text of `length`
 /// positions whose matches are at most `longest` positions, with windows of
 /// `window` start positions searched by `helpers` threads besides the
-/// calling one; more join from `budget` (when given) as it has them, up to
-/// `mostHelpers`. The finder is called on several threads at once. take()
-/// is called on the calling thread only.
+/// calling one. With a budget, those are threads taken from it, each given
+/// back as its helper ends; more join as it has them, up to `mostHelpers`,
+/// and helpers end early while it is overdrawn. The finder is called on
+/// several threads at once; take() on the calling thread only.
 /// Pre: window >= 1, !rules.circular.
 void splitWalkHits(std::uint32_t length, const SearchRules& rules, const Finder& find, std::size_t longest,
                    std::size_t window, int helpers, ThreadBudget* budget, int mostHelpers,
                    const std::function<void(PieceRange)>& take);
 
 /// The walk PatternSearch::walkLong takes: texts of at least
-/// settings.minLength positions and more than one window are split when the
-/// budget has a thread to spare; the threads go back to it afterwards.
+/// settings.minLength positions and more than one window are split, with
+/// the threads the budget has to spare, now or later on.
 LongWalk splitWalker(const SplitSettings& settings, std::shared_ptr<ThreadBudget> budget);

@@ -173,13 +173,31 @@ TEST(SplitSearch, UnboundedPatternsAndShortRecordsStayOnOneWalk) {
   }
 }
 
-TEST(SplitSearch, NoThreadToSpareKeepsTheOneWalk) {
+// With no thread to spare the windows are walked on the calling thread;
+// threads given back to the budget on the way join, leave when it is
+// overdrawn, and go back to it at the end.
+TEST(SplitSearch, HelpersJoinAndLeaveWithTheBudget) {
+  std::string text;
+  for (int k = 0; k < 400; ++k) text += k % 7 == 0 ? "GAATTC" : "ACGT";
+  const Regex regex("GA[AT]{2}TC|CG");
+  const Finder find = [&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
+    return regex.find(text.c_str(), from, limit, notBol, start, end);
+  };
+  std::vector<std::pair<std::int64_t, std::int64_t>> want;
+  walkHits(static_cast<std::uint32_t>(text.size()), SearchRules{}, find,
+           [&](PieceRange r) { want.emplace_back(r.from, r.to); });
   auto budget = std::make_shared<ThreadBudget>();
   budget->spare = 0;
-  LongWalk walk = splitWalker(SplitSettings{.minLength = 0, .window = 2, .threads = 4}, budget);
-  const Finder none = [](std::size_t, std::size_t, bool, std::size_t&, std::size_t&) { return false; };
-  EXPECT_FALSE(walk(100, SearchRules{}, none, 4, [](PieceRange) {}));
-  EXPECT_EQ(budget->spare.load(), 0);
+  LongWalk walk = splitWalker(SplitSettings{.minLength = 0, .window = 3, .threads = 4}, budget);
+  std::vector<std::pair<std::int64_t, std::int64_t>> got;
+  EXPECT_TRUE(walk(static_cast<std::uint32_t>(text.size()), SearchRules{}, find, 6, [&](PieceRange r) {
+    got.emplace_back(r.from, r.to);
+    if (got.size() == 10) giveThreads(*budget, 3);                     // threads free up
+    if (got.size() == 200) budget->spare.fetch_sub(4);                 // a worker starts: overdrawn
+    if (got.size() == 300) budget->spare.fetch_add(4);
+  }));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(budget->spare.load(), 3);
 }
 
 TEST(ThreadBudget, TakesWhatIsSpareAndNoMore) {
