@@ -42,7 +42,8 @@ struct Hit {
 // [first + k * window, first + (k + 1) * window), the last one up to
 // length + 1 (an empty match may start at the end).
 struct Windows {
-  const Finder& find;
+  const SearchText& text;
+  Finder whole;           // over text.whole, when it is in memory
   std::size_t length = 0;
   std::size_t longest = 0;
   std::size_t first = 0;  // where the walk's first search starts
@@ -61,13 +62,30 @@ struct WindowResult {
   bool ready = false;
 };
 
-void searchWindow(const Windows& w, std::size_t k, WindowResult& out) {
+// walkWindow() from `from` to `stop`, over the text itself when it is in
+// memory, else over the stretch of it the walk reads (from the letter before
+// `from`, which word boundaries look at, to as far as a match starting
+// before `stop` reaches) written to `scratch`. Returns where the walk would
+// search next.
+std::size_t walkStretch(const Windows& w, std::size_t from, std::size_t stop, bool notBol,
+                        std::vector<std::uint8_t>& scratch, const std::function<bool(std::size_t, std::size_t)>& take) {
+  if (w.whole) return walkWindow(w.whole, w.length, w.longest, from, stop, notBol, take);
+  const std::size_t base = from == 0 ? 0 : std::min(from - 1, w.length);
+  const std::size_t end = w.longest >= w.length || stop >= w.length - w.longest ? w.length : stop + w.longest;
+  if (scratch.size() < end - base) scratch.resize(end - base);
+  w.text.write(base, end, scratch.data());
+  const Finder find = w.text.finderOn(scratch.data());
+  return base + walkWindow(find, end - base, w.longest, from - base, stop - base, notBol,
+                           [&](std::size_t start, std::size_t stopAt) { return take(base + start, base + stopAt); });
+}
+
+void searchWindow(const Windows& w, std::size_t k, WindowResult& out, std::vector<std::uint8_t>& scratch) {
   out.hits.clear();
-  out.next = walkWindow(w.find, w.length, w.longest, w.start(k), w.stop(k), k == 0 ? w.firstNotBol : true,
-                        [&out](std::size_t start, std::size_t end) {
-                          out.hits.push_back({start, end});
-                          return true;
-                        });
+  out.next = walkStretch(w, w.start(k), w.stop(k), k == 0 ? w.firstNotBol : true, scratch,
+                         [&out](std::size_t start, std::size_t end) {
+                           out.hits.push_back({start, end});
+                           return true;
+                         });
 }
 
 // The windows searched ahead of the merge, in a ring: window k in
@@ -90,10 +108,11 @@ bool claim(Shared& s, const Windows& w, std::size_t& k) {
   return true;
 }
 
-void searchClaimed(Shared& s, const Windows& w, std::size_t k, std::unique_lock<std::mutex>& lock) {
+void searchClaimed(Shared& s, const Windows& w, std::size_t k, std::unique_lock<std::mutex>& lock,
+                   std::vector<std::uint8_t>& scratch) {
   WindowResult& slot = s.slots[k % s.slots.size()];
   lock.unlock();
-  searchWindow(w, k, slot);
+  searchWindow(w, k, slot, scratch);
   lock.lock();
   slot.ready = true;
   s.changed.notify_all();
@@ -105,12 +124,13 @@ void searchClaimed(Shared& s, const Windows& w, std::size_t k, std::unique_lock<
 // parallel stage started on a record), so that the threads stay about
 // --threads in all.
 void helperLoop(Shared& s, const Windows& w, ThreadBudget* budget) {
+  std::vector<std::uint8_t> scratch;
   std::unique_lock lock(s.mutex);
   for (;;) {
     s.changed.wait(lock, [&] { return s.stopping || s.claimed >= w.count || s.claimed < s.merged + s.slots.size(); });
     std::size_t k = 0;
     if ((budget != nullptr && budget->spare.load() < 0) || !claim(s, w, k)) break;
-    searchClaimed(s, w, k, lock);
+    searchClaimed(s, w, k, lock, scratch);
   }
   --s.active;
   if (budget != nullptr) giveThreads(*budget, 1);
@@ -123,7 +143,8 @@ struct Merge {
   std::size_t next = 0;   // the next window to merge
 };
 
-void mergeWindow(Merge& m, const Windows& w, std::size_t k, const WindowResult& slot) {
+void mergeWindow(Merge& m, const Windows& w, std::size_t k, const WindowResult& slot,
+                 std::vector<std::uint8_t>& scratch) {
   if (m.point >= w.stop(k)) return;  // the last hit ran past this window
   if (m.point == w.start(k)) {
     m.queue.insert(m.queue.end(), slot.hits.begin(), slot.hits.end());
@@ -131,10 +152,11 @@ void mergeWindow(Merge& m, const Windows& w, std::size_t k, const WindowResult& 
     return;
   }
   // The walk restarts inside the window: walk it again from there until a
-  // hit is one the window found too; from that hit on the walks agree.
+  // hit is one the window found too; from that hit on the walks agree. Most
+  // often that is the first hit or the second: the stretches walked grow from
+  // a few thousand positions.
   bool agreed = false;
-  const std::size_t after = walkWindow(w.find, w.length, w.longest, m.point, w.stop(k), true,
-                                       [&](std::size_t start, std::size_t end) {
+  auto walkAgain = [&](std::size_t start, std::size_t end) {
                                          m.queue.push_back({start, end});
                                          auto same = std::lower_bound(
                                              slot.hits.begin(), slot.hits.end(), start,
@@ -144,8 +166,11 @@ void mergeWindow(Merge& m, const Windows& w, std::size_t k, const WindowResult& 
                                          m.queue.insert(m.queue.end(), same + 1, slot.hits.end());
                                          agreed = true;
                                          return false;
-                                       });
-  m.point = agreed ? slot.next : after;
+  };
+  std::size_t point = m.point;
+  for (std::size_t stretch = 4096; !agreed && point < w.stop(k); stretch *= 2)
+    point = walkStretch(w, point, std::min(w.stop(k), point + stretch), true, scratch, walkAgain);
+  m.point = agreed ? slot.next : point;
 }
 
 struct Split {
@@ -158,8 +183,12 @@ struct Split {
   int initialHelpers = 0;
   bool started = false;
 
-  Split(const Finder& find, std::size_t length, std::size_t longest, std::size_t window)
-      : w{.find = find, .length = length, .longest = longest, .window = window} {}
+  std::vector<std::uint8_t> scratch;  // the calling thread's
+
+  Split(const SearchText& text, std::size_t window)
+      : w{.text = text, .length = text.length, .longest = text.longest, .window = window} {
+    if (text.whole != nullptr) w.whole = text.finderOn(text.whole);
+  }
   Split(const Split&) = delete;
   Split& operator=(const Split&) = delete;
 
@@ -169,9 +198,10 @@ struct Split {
     w.count = from > w.length ? 0 : (w.length + 1 - from + w.window - 1) / w.window;
     merge.point = from;
     // A finder may set itself up at its first search: that one runs here,
-    // before any other thread calls it.
+    // before any other thread calls one.
+    const std::uint8_t none = 0;
     std::size_t s = 0, e = 0;
-    w.find(from, from, notBol, s, e);
+    w.text.finderOn(&none)(0, 0, notBol, s, e);
     for (int k = 0; k < initialHelpers; ++k) addHelper();
     started = true;
   }
@@ -203,7 +233,7 @@ struct Split {
     while (!slot.ready) {
       std::size_t mine = 0;
       if (claim(shared, w, mine)) {
-        searchClaimed(shared, w, mine, lock);
+        searchClaimed(shared, w, mine, lock, scratch);
       } else {
         shared.changed.wait(lock);
       }
@@ -222,7 +252,7 @@ struct Split {
     if (!started) begin(from, notBol);
     while (merge.queue.empty() && merge.next < w.count) {
       const std::size_t k = merge.next;
-      mergeWindow(merge, w, k, await(k));
+      mergeWindow(merge, w, k, await(k), scratch);
       release(k);
       ++merge.next;
       grow();
@@ -246,15 +276,14 @@ struct Split {
 
 }  // namespace
 
-void splitWalkHits(std::uint32_t length, const SearchRules& rules, const Finder& find, std::size_t longest,
-                   std::size_t window, int helpers, ThreadBudget* budget, int mostHelpers,
-                   const std::function<void(PieceRange)>& take) {
-  Split split(find, length, longest, window);
+void splitWalkHits(const SearchText& text, const SearchRules& rules, std::size_t window, int helpers,
+                   ThreadBudget* budget, int mostHelpers, const std::function<void(PieceRange)>& take) {
+  Split split(text, window);
   split.budget = budget;
   split.initialHelpers = helpers;
   split.mostHelpers = std::max(helpers, mostHelpers);
   split.shared.slots.resize(4 * static_cast<std::size_t>(split.mostHelpers + 1));
-  walkHits(length, rules,
+  walkHits(text.length, rules,
            [&split](std::size_t from, std::size_t, bool notBol, std::size_t& start, std::size_t& end) {
              return split.find(from, notBol, start, end);
            },
@@ -262,9 +291,10 @@ void splitWalkHits(std::uint32_t length, const SearchRules& rules, const Finder&
 }
 
 LongWalk splitWalker(const SplitSettings& settings, std::shared_ptr<ThreadBudget> budget) {
-  return [settings, budget](std::uint32_t length, const SearchRules& rules, const Finder& find,
-                            std::size_t longest, const std::function<void(PieceRange)>& take) {
-    if (rules.circular || length < settings.minLength || length <= settings.window || settings.threads <= 1)
+  return [settings, budget](const SearchText& text, const SearchRules& rules,
+                            const std::function<void(PieceRange)>& take) {
+    if (rules.circular || text.length < settings.minLength || text.length <= settings.window ||
+        settings.threads <= 1)
       return false;
     // With no thread to spare now, the windows are walked here one by one
     // until one is.
@@ -272,8 +302,8 @@ LongWalk splitWalker(const SplitSettings& settings, std::shared_ptr<ThreadBudget
     // Windows much longer than a match: the walks agree again soon after a
     // window's start, and little is searched twice.
     const std::size_t window = settings.minLength == 0 ? settings.window
-                                                       : std::max(settings.window, longest * 64);
-    splitWalkHits(length, rules, find, longest, window, helpers, budget.get(), settings.threads - 1, take);
+                                                       : std::max(settings.window, text.longest * 64);
+    splitWalkHits(text, rules, window, helpers, budget.get(), settings.threads - 1, take);
     return true;
   };
 }

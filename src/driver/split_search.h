@@ -56,17 +56,16 @@ struct SplitSettings {
 /// SEQCUT_SPLIT_WINDOW=N to split every text into windows of N positions.
 SplitSettings splitSettings(int threads);
 
-/// walkHits() for a linear walk (rules.circular false) of a text of `length`
-/// positions whose matches are at most `longest` positions, with windows of
-/// `window` start positions searched by `helpers` threads besides the
-/// calling one. With a budget, those are threads taken from it, each given
+/// walkHits() for a linear walk (rules.circular false) of `text`, with
+/// windows of `window` start positions searched by `helpers` threads besides
+/// the calling one; each reads the text itself, or the stretch it searches
+/// as text.write() gives it. With a budget, those are threads taken from it, each given
 /// back as its helper ends; more join as it has them, up to `mostHelpers`,
 /// and helpers end early while it is overdrawn. The finder is called on
 /// several threads at once; take() on the calling thread only.
 /// Pre: window >= 1, !rules.circular.
-void splitWalkHits(std::uint32_t length, const SearchRules& rules, const Finder& find, std::size_t longest,
-                   std::size_t window, int helpers, ThreadBudget* budget, int mostHelpers,
-                   const std::function<void(PieceRange)>& take);
+void splitWalkHits(const SearchText& text, const SearchRules& rules, std::size_t window, int helpers,
+                   ThreadBudget* budget, int mostHelpers, const std::function<void(PieceRange)>& take);
 
 /// The walk PatternSearch::walkLong takes: texts of at least
 /// settings.minLength positions and more than one window are split, with

@@ -44,9 +44,9 @@ std::vector<std::string> searchPieces(const Alphabet& alphabet, const std::strin
   if (split != nullptr) {
     budget->spare = split->threads;
     LongWalk walk = splitWalker(*split, budget);
-    search.walkLong = [&splitWalks, walk](std::uint32_t length, const SearchRules& rules, const Finder& find,
-                                          std::size_t longest, const std::function<void(PieceRange)>& take) {
-      const bool took = walk(length, rules, find, longest, take);
+    search.walkLong = [&splitWalks, walk](const SearchText& searched, const SearchRules& rules,
+                                          const std::function<void(PieceRange)>& take) {
+      const bool took = walk(searched, rules, take);
       splitWalks += took ? 1 : 0;
       return took;
     };
@@ -113,6 +113,24 @@ TEST(SplitSearch, CraftedRecordsGiveTheHitsOfTheOneWalk) {
   }
 }
 
+// The search of a text in memory: whole, or given in stretches.
+enum class InMemory { whole, stretches };
+SearchText textOf(const std::string& text, const Regex& regex, InMemory memory) {
+  SearchText t;
+  t.length = static_cast<std::uint32_t>(text.size());
+  t.longest = regex.longestMatch().value_or(0);
+  if (memory == InMemory::whole) t.whole = reinterpret_cast<const std::uint8_t*>(text.data());
+  t.write = [&text](std::size_t from, std::size_t to, std::uint8_t* out) {
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to), out);
+  };
+  t.finderOn = [&regex](const std::uint8_t* codes) -> Finder {
+    return [&regex, codes](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
+      return regex.find(reinterpret_cast<const char*>(codes), from, limit, notBol, start, end);
+    };
+  };
+  return t;
+}
+
 // The merge itself, without helpers: windows walked on the calling thread
 // in order, so every restart inside a window is the same from run to run.
 TEST(SplitSearch, MergeOnTheCallingThreadAlone) {
@@ -126,12 +144,14 @@ TEST(SplitSearch, MergeOnTheCallingThreadAlone) {
     walkHits(static_cast<std::uint32_t>(text.size()), rules, find,
              [&](PieceRange r) { want.emplace_back(r.from, r.to); });
     ASSERT_TRUE(regex.longestMatch());
-    for (std::size_t window = 1; window < 9; ++window) {
-      SCOPED_TRACE(std::string(pattern) + ", window " + std::to_string(window));
-      got.clear();
-      splitWalkHits(static_cast<std::uint32_t>(text.size()), rules, find, *regex.longestMatch(), window, 0, nullptr,
-                    0, [&](PieceRange r) { got.emplace_back(r.from, r.to); });
-      EXPECT_EQ(got, want);
+    for (InMemory memory : {InMemory::whole, InMemory::stretches}) {
+      for (std::size_t window = 1; window < 9; ++window) {
+        SCOPED_TRACE(std::string(pattern) + ", window " + std::to_string(window));
+        got.clear();
+        splitWalkHits(textOf(text, regex, memory), rules, window, 0, nullptr, 0,
+                      [&](PieceRange r) { got.emplace_back(r.from, r.to); });
+        EXPECT_EQ(got, want);
+      }
     }
   }
 }
@@ -160,9 +180,9 @@ TEST(SplitSearch, UnboundedPatternsAndShortRecordsStayOnOneWalk) {
     budget->spare = 4;
     LongWalk walk = splitWalker(SplitSettings{.minLength = c.minLength, .window = 2, .threads = 4}, budget);
     bool took = false;
-    search.walkLong = [&](std::uint32_t length, const SearchRules& rules, const Finder& find, std::size_t longest,
+    search.walkLong = [&](const SearchText& text, const SearchRules& rules,
                           const std::function<void(PieceRange)>& take) {
-      took = walk(length, rules, find, longest, take) || took;
+      took = walk(text, rules, take) || took;
       return took;
     };
     SequenceSet input, result;
@@ -190,7 +210,7 @@ TEST(SplitSearch, HelpersJoinAndLeaveWithTheBudget) {
   budget->spare = 0;
   LongWalk walk = splitWalker(SplitSettings{.minLength = 0, .window = 3, .threads = 4}, budget);
   std::vector<std::pair<std::int64_t, std::int64_t>> got;
-  EXPECT_TRUE(walk(static_cast<std::uint32_t>(text.size()), SearchRules{}, find, 6, [&](PieceRange r) {
+  EXPECT_TRUE(walk(textOf(text, regex, InMemory::stretches), SearchRules{}, [&](PieceRange r) {
     got.emplace_back(r.from, r.to);
     if (got.size() == 10) giveThreads(*budget, 3);                     // threads free up
     if (got.size() == 200) budget->spare.fetch_sub(4);                 // a worker starts: overdrawn

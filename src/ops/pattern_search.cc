@@ -77,23 +77,13 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
   const std::uint32_t length = source.length;
   const bool circular = search.rules.circular;
   const std::size_t textLength = circular ? std::size_t{length} * 2 : length;
+  const std::uint8_t* sourceCodes = source.codes.data();
 
-  ByteVector own;
-  const std::uint8_t* codes = source.codes.data();
-  if (strand == Strand::reverse || circular) {
-    own.resizeUninitialized(textLength);
-    std::uint8_t* out = own.data();
-    if (strand == Strand::reverse) {
-      reverseComplementCodes(alphabet, codes, length, out);
-    } else {
-      std::memcpy(out, codes, length);
-    }
-    if (circular) std::memcpy(out + length, out, length);
-    codes = own.data();
-  }
-
-  Finder find;
-  std::string spelled;
+  // Which matcher answers, and the text it reads: the codes (of the strand)
+  // or, for the C library's matcher and for RE2's word boundaries (judged on
+  // the letters), the text spelled out.
+  enum class Matcher { letters, shortcut, codes, spelled };
+  Matcher kind = Matcher::spelled;
   // The most positions a match can take; none when it is not bounded.
   std::optional<std::size_t> longest;
   if (search.letters) {
@@ -101,32 +91,49 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
       search.matcher = mismatchMatcherForCodes(*search.letters, search.mismatches, search.letterRule, alphabet);
       search.matcherAlphabet = &alphabet;
     }
-    const MismatchMatcher& matcher = search.matcher;
-    longest = matcher.length;
-    find = [&](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
-      return findWithMismatches(matcher, codes, from, limit, start, end);
-    };
-  } else if (auto shortcut = shortcutFinder(alphabet, codes, *search.regex)) {
-    find = std::move(*shortcut);
+    kind = Matcher::letters;
+    longest = search.matcher.length;
+  } else if (search.regex->shortcut() != Regex::Shortcut::none) {
+    kind = Matcher::shortcut;
     if (search.regex->shortcut() == Regex::Shortcut::literal) longest = search.regex->pattern().size();
-  } else if (search.regex->searchesCodes()) {
-    longest = search.regex->longestMatch();
-    const Regex& regex = *search.regex;
-    find = [&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
-      return regex.findCodes(alphabet, codes, from, limit, notBol, start, end);
-    };
   } else {
-    // The C library's matcher needs the text spelled out; so does RE2 for
-    // word boundaries, judged on the letters.
+    kind = search.regex->searchesCodes() ? Matcher::codes : Matcher::spelled;
     longest = search.regex->longestMatch();
-    spelled.resize(textLength);
-    for (std::size_t i = 0; i < textLength; ++i) spelled[i] = alphabet.spelling[codes[i]];
-    const Regex& regex = *search.regex;
-    find = [&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
-      return regex.find(spelled.c_str(), from, limit, notBol, start, end);
-    };
   }
-
+  const MismatchMatcher& matcher = search.matcher;
+  const Regex& regex = *search.regex;
+  // A finder over `text`, which holds what the matcher reads.
+  auto finderOn = [kind, &matcher, &regex, &alphabet](const std::uint8_t* text) -> Finder {
+    switch (kind) {
+      case Matcher::letters:
+        return [&matcher, text](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
+          return findWithMismatches(matcher, text, from, limit, start, end);
+        };
+      case Matcher::shortcut:
+        return *shortcutFinder(alphabet, text, regex);
+      case Matcher::codes:
+        return [&regex, &alphabet, text](std::size_t from, std::size_t limit, bool notBol, std::size_t& start,
+                                         std::size_t& end) {
+          return regex.findCodes(alphabet, text, from, limit, notBol, start, end);
+        };
+      case Matcher::spelled:
+        break;
+    }
+    return [&regex, text](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
+      return regex.find(reinterpret_cast<const char*>(text), from, limit, notBol, start, end);
+    };
+  };
+  // Writes what the matcher reads of the strand's [from, to).
+  auto write = [kind, strand, length, sourceCodes, &alphabet](std::size_t from, std::size_t to, std::uint8_t* out) {
+    if (to == from) return;
+    if (strand == Strand::reverse) {
+      reverseComplementCodes(alphabet, sourceCodes + (length - to), to - from, out);
+    } else {
+      std::memcpy(out, sourceCodes + from, to - from);
+    }
+    if (kind == Matcher::spelled)
+      for (std::size_t i = 0; i < to - from; ++i) out[i] = static_cast<std::uint8_t>(alphabet.spelling[out[i]]);
+  };
   // What the walk's callback needs, behind one pointer: a callback that
   // small is held by std::function without an allocation per record.
   struct Taker {
@@ -154,9 +161,29 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
     }
     if (t->search.handOn && t->result.sequences.size() >= t->search.handOnEvery) t->search.handOn(t->result);
   };
-  if (!circular && longest && search.walkLong && search.walkLong(length, search.rules, find, *longest, take))
-    return;
-  walkHits(length, search.rules, find, take);
+  if (!circular && longest && search.walkLong) {
+    SearchText text;
+    text.length = length;
+    text.longest = *longest;
+    if (strand == Strand::forward && kind != Matcher::spelled) text.whole = sourceCodes;
+    text.write = write;
+    text.finderOn = finderOn;
+    if (search.walkLong(text, search.rules, take)) return;
+  }
+
+  // The whole text as the matcher reads it, once over (twice under
+  // --circular), and a NUL after it for the C library.
+  ByteVector own;
+  const std::uint8_t* codes = sourceCodes;
+  if (strand == Strand::reverse || circular || kind == Matcher::spelled) {
+    own.resizeUninitialized(textLength + 1);
+    std::uint8_t* out = own.data();
+    write(0, length, out);
+    if (circular) std::memcpy(out + length, out, length);
+    out[textLength] = 0;
+    codes = own.data();
+  }
+  walkHits(length, search.rules, finderOn(codes), take);
 }
 
 std::uint64_t wrap(std::int64_t position, std::uint32_t length) {

@@ -31,13 +31,27 @@ struct PieceRange {
 using Finder = std::function<bool(std::size_t from, std::size_t limit, bool notBol, std::size_t& start,
                                   std::size_t& end)>;
 
-/// Walks the hits of a text of `length` positions as walkHits() does with a
-/// linear walk, for a finder whose matches are at most `longest` positions,
-/// and returns true; or returns false at once, having taken none (the text
-/// is walked by walkHits() then). Lets the caller spread a long text's
-/// search over threads.
-using LongWalk = std::function<bool(std::uint32_t length, const SearchRules& rules, const Finder& find,
-                                    std::size_t longest, const std::function<void(PieceRange)>& take)>;
+/// The text of one strand's search, for a walk that reads it in stretches.
+struct SearchText {
+  std::uint32_t length = 0;
+  std::size_t longest = 0;  // the most positions a match can take
+  // The text as the finders read it, when it is in memory whole; else null.
+  const std::uint8_t* whole = nullptr;
+  // Writes text[from, to) as the finders read it to `out`.
+  std::function<void(std::size_t from, std::size_t to, std::uint8_t* out)> write;
+  // A finder over `text`, which holds a stretch of the text as write() gives
+  // it: its positions count from the stretch's start, and nothing before
+  // the stretch is in view. Its finders may be called on several threads
+  // at once, once one of them has answered a first search.
+  std::function<Finder(const std::uint8_t* text)> finderOn;
+};
+
+/// Walks the hits of a text as walkHits() does with a linear walk, and
+/// returns true; or returns false at once, having taken none (the text is
+/// then walked by walkHits()). Lets the caller spread a long text's search
+/// over threads.
+using LongWalk = std::function<bool(const SearchText& text, const SearchRules& rules,
+                                    const std::function<void(PieceRange)>& take)>;
 
 /// Everything -s needs for a run: the compiled pattern, the rules and the
 /// state kept from record to record.
