@@ -34,8 +34,9 @@ SplitSettings splitSettings(int threads) {
 
 namespace {
 
+// A text holds at most 4294967295 positions: a hit's ends fit in 32 bits.
 struct Hit {
-  std::size_t start = 0, end = 0;
+  std::uint32_t start = 0, end = 0;
 };
 
 // The windows of one walk: window k holds the start positions
@@ -83,7 +84,7 @@ void searchWindow(const Windows& w, std::size_t k, WindowResult& out, std::vecto
   out.hits.clear();
   out.next = walkStretch(w, w.start(k), w.stop(k), k == 0 ? w.firstNotBol : true, scratch,
                          [&out](std::size_t start, std::size_t end) {
-                           out.hits.push_back({start, end});
+                           out.hits.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
                            return true;
                          });
 }
@@ -157,7 +158,8 @@ void mergeWindow(Merge& m, const Windows& w, std::size_t k, const WindowResult& 
   // a few thousand positions.
   bool agreed = false;
   auto walkAgain = [&](std::size_t start, std::size_t end) {
-                                         m.queue.push_back({start, end});
+                                         m.queue.push_back(
+                                             {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
                                          auto same = std::lower_bound(
                                              slot.hits.begin(), slot.hits.end(), start,
                                              [](const Hit& h, std::size_t s) { return h.start < s; });
@@ -186,7 +188,7 @@ struct Split {
   std::vector<std::uint8_t> scratch;  // the calling thread's
 
   Split(const SearchText& text, std::size_t window)
-      : w{.text = text, .length = text.length, .longest = text.longest, .window = window} {
+      : w{.text = text, .whole = {}, .length = text.length, .longest = text.longest, .window = window} {
     if (text.whole != nullptr) w.whole = text.finderOn(text.whole);
   }
   Split(const Split&) = delete;
@@ -282,7 +284,9 @@ void splitWalkHits(const SearchText& text, const SearchRules& rules, std::size_t
   split.budget = budget;
   split.initialHelpers = helpers;
   split.mostHelpers = std::max(helpers, mostHelpers);
-  split.shared.slots.resize(4 * static_cast<std::size_t>(split.mostHelpers + 1));
+  // Two windows per thread ahead of the merge: a pattern that matches at
+  // every position holds 2 * (threads) * window hits of 8 bytes.
+  split.shared.slots.resize(2 * static_cast<std::size_t>(split.mostHelpers + 1));
   walkHits(text.length, rules,
            [&split](std::size_t from, std::size_t, bool notBol, std::size_t& start, std::size_t& end) {
              return split.find(from, notBol, start, end);
@@ -301,8 +305,8 @@ LongWalk splitWalker(const SplitSettings& settings, std::shared_ptr<ThreadBudget
     const int helpers = takeThreads(*budget, settings.threads - 1);
     // Windows much longer than a match: the walks agree again soon after a
     // window's start, and little is searched twice.
-    const std::size_t window = settings.minLength == 0 ? settings.window
-                                                       : std::max(settings.window, text.longest * 64);
+    const std::size_t longest = std::min<std::size_t>(text.longest, text.length);
+    const std::size_t window = settings.minLength == 0 ? settings.window : std::max(settings.window, longest * 64);
     splitWalkHits(text, rules, window, helpers, budget.get(), settings.threads - 1, take);
     return true;
   };

@@ -48,7 +48,7 @@ struct ThreadHold {
 
 struct SplitSettings {
   std::size_t minLength = std::size_t{4} << 20;  // shorter texts are walked on one thread
-  std::size_t window = std::size_t{1} << 20;     // start positions per window
+  std::size_t window = std::size_t{1} << 18;     // start positions per window
   int threads = 1;                               // the most threads on one text, the caller's included
 };
 
