@@ -72,6 +72,8 @@ struct Run {
   LabelCounts labels{};
   PatternSearch patternSearch{};
   std::shared_ptr<ThreadBudget> threads{};  // shared with the workers and the split search
+  SplitSettings splitLong{};                // the work inside one long piece on threads
+  RunParts parts{};
   SearchRules assignmentRules{};
   RecordFilter filter{};
   std::unique_ptr<Regex> namePattern{};
@@ -117,7 +119,7 @@ struct Run {
       secondPassFrom.push_back(from);
       return;
     }
-    if (options.complement) reverseComplement(piece);
+    if (options.complement) reverseComplementOnThreads(piece, splitLong, parts);
     put(piece, group, from);
   }
 
@@ -274,6 +276,8 @@ RecordCutter Run::workerCutter(CharWriter& batchOut) const {
   copy.translation = translation;
   copy.patternSearch = patternSearch;
   copy.threads = threads;
+  copy.splitLong = splitLong;
+  copy.parts = parts;
   copy.connectSearch();
   copy.assignmentRules = assignmentRules;
   copy.present = present;
@@ -360,8 +364,11 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   run.connectSearch();
   run.threads = std::make_shared<ThreadBudget>();
   run.threads->spare = static_cast<int>(options.threads);
-  if (options.threads > 1)
-    run.patternSearch.walkLong = splitWalker(splitSettings(static_cast<int>(options.threads)), run.threads);
+  run.splitLong = splitSettings(static_cast<int>(options.threads));
+  if (options.threads > 1) {
+    run.patternSearch.walkLong = splitWalker(run.splitLong, run.threads);
+    run.parts = partsOnThreads(run.splitLong, run.threads);
+  }
   if (options.mismatches && options.searchPattern) {
     run.patternSearch.letters = *options.searchPattern;
     run.patternSearch.mismatches = *options.mismatches;

@@ -311,3 +311,27 @@ LongWalk splitWalker(const SplitSettings& settings, std::shared_ptr<ThreadBudget
     return true;
   };
 }
+
+RunParts partsOnThreads(const SplitSettings& settings, std::shared_ptr<ThreadBudget> budget) {
+  return [settings, budget](std::size_t count, const std::function<void(std::size_t)>& part) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) part(k);
+    };
+    const int wanted = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(settings.threads)) - 1);
+    const int helpers = count == 0 || wanted <= 0 ? 0 : takeThreads(*budget, wanted);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < helpers; ++k) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    giveThreads(*budget, helpers);
+  };
+}
+
+void reverseComplementOnThreads(Sequence& piece, const SplitSettings& settings, const RunParts& runParts) {
+  if (settings.threads <= 1 || piece.length < settings.minLength || piece.length <= settings.window) {
+    reverseComplement(piece);
+    return;
+  }
+  reverseComplement(piece, runParts, settings.window);
+}

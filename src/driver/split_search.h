@@ -1,4 +1,5 @@
-// The -s search of one long record spread over threads.
+// The work inside one long record spread over threads: the -s search, and
+// the reverse complement of -C.
 //
 // The text is cut into windows of consecutive start positions. Each window
 // is walked on some thread as if a search began at its start (walkWindow():
@@ -22,6 +23,7 @@
 #include <memory>
 
 #include "ops/pattern_search.h"
+#include "ops/reverse_complement.h"
 
 /// The threads a run may still set to work, shared by everything that
 /// starts threads for it, so that together they stay about --threads.
@@ -71,3 +73,11 @@ void splitWalkHits(const SearchText& text, const SearchRules& rules, std::size_t
 /// settings.minLength positions and more than one window are split, with
 /// the threads the budget has to spare, now or later on.
 LongWalk splitWalker(const SplitSettings& settings, std::shared_ptr<ThreadBudget> budget);
+
+/// Runs the parts on the calling thread and on as many of the budget's spare
+/// threads (at most settings.threads in all) as there are parts for.
+RunParts partsOnThreads(const SplitSettings& settings, std::shared_ptr<ThreadBudget> budget);
+
+/// -C of one piece: a piece of at least settings.minLength positions (and
+/// more than one window) is turned round in parts of a window on threads.
+void reverseComplementOnThreads(Sequence& piece, const SplitSettings& settings, const RunParts& runParts);

@@ -267,3 +267,43 @@ TEST(SplitSearch, RandomRecordsAtTinyWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplitReverseComplement, PartsOnThreadsTurnAPieceAsOneThreadDoes) {
+  const Alphabet dna = alphabetNamed("dna2");
+  std::mt19937 random(7);
+  const std::string letters = "ACGTRYKMN-";
+  for (std::size_t length : {0, 1, 2, 5, 6, 7, 13, 40, 101}) {
+    std::string text(length, 'A');
+    for (char& c : text) c = letters[random() % letters.size()];
+    const Sequence record = makeRecord(dna, "r", text, std::string(length, 'q'));
+    for (bool shared : {false, true}) {
+      for (std::size_t window : {1, 2, 3, 8}) {
+        SCOPED_TRACE("length " + std::to_string(length) + (shared ? ", cut from its record" : ", its own codes") +
+                     ", parts of " + std::to_string(window));
+        auto copy = [&] {
+          if (shared) return cutPiece(record, 0, record.length);
+          Sequence own = record;
+          Codes codes;
+          codes.assign(record.codes.begin(), record.codes.end());
+          own.codes = std::move(codes);
+          return own;
+        };
+        Sequence want = copy(), got = copy();
+        ASSERT_EQ(got.codes.shared(), shared && length > 0);
+        reverseComplement(want);
+        auto budget = std::make_shared<ThreadBudget>();
+        budget->spare = 3;
+        const SplitSettings settings{.minLength = 0, .window = window, .threads = 3};
+        reverseComplementOnThreads(got, settings, partsOnThreads(settings, budget));
+        EXPECT_EQ(std::string(got.codes.begin(), got.codes.end()), std::string(want.codes.begin(), want.codes.end()));
+        EXPECT_EQ(got.name, want.name);
+        EXPECT_EQ(got.assignment, want.assignment);
+        EXPECT_EQ(budget->spare.load(), 3);
+      }
+    }
+  }
+}
+
+}  // namespace
