@@ -335,8 +335,12 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   // way, a failure included (whatever the parallel stage takes; every other
   // run goes on one thread). The choice adds a run and changes no input's
   // meaning.
+  // Its -s search of every record is split into windows of 1 to 6
+  // positions, so that hits cross their borders.
   Options threaded = options;
   threaded.threads = 2 + (flags ^ more) % 3u;
+  const char window[] = {static_cast<char>('1' + (flags + more) % 6u), '\0'};
+  setenv("SEQCUT_SPLIT_WINDOW", window, 1);
   if (runOnce(threaded, text, RunMode::streaming) != streamed) {
     std::fprintf(stderr, "one-thread and %u-thread runs differ\n", threaded.threads);
     std::abort();

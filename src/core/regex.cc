@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "core/byte_search.h"
@@ -681,6 +682,77 @@ std::unique_ptr<re2::RE2> compileRe2(const std::string& syntax) {
   return re;
 }
 
+// The most characters the tokens [k, ...) up to a ")" at their level can
+// match; kUnbounded under an open repetition. Assertions take none.
+constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
+
+std::size_t saturatingAdd(std::size_t a, std::size_t b) { return a > kUnbounded - b ? kUnbounded : a + b; }
+std::size_t saturatingTimes(std::size_t a, std::size_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > kUnbounded / b ? kUnbounded : a * b;
+}
+
+bool isToken(const Regex::Token& t, const char* syntax) { return !t.set && t.syntax == syntax; }
+
+std::size_t longestAlternation(const std::vector<Regex::Token>& t, std::size_t& k);
+
+std::size_t longestPiece(const std::vector<Regex::Token>& t, std::size_t& k) {
+  std::size_t most = 0;
+  if (t[k].set) {
+    most = 1;
+    ++k;
+  } else if (isToken(t[k], "(")) {
+    ++k;
+    most = longestAlternation(t, k);
+    if (k < t.size() && isToken(t[k], ")")) ++k;
+  } else if (isToken(t[k], "^") || isToken(t[k], "$") || isToken(t[k], "\\b") || isToken(t[k], "\\B")) {
+    ++k;
+  } else {
+    // Nothing else is expected here: no bound is claimed.
+    k = t.size();
+    return kUnbounded;
+  }
+  for (; k < t.size() && !t[k].set; ++k) {
+    const std::string& r = t[k].syntax;
+    if (r == "?") continue;
+    if (r == "*" || r == "+") {
+      if (most != 0) most = kUnbounded;
+      continue;
+    }
+    if (!r.starts_with("{")) break;
+    const std::size_t comma = r.find(',');
+    if (comma != std::string::npos && comma + 2 == r.size()) {  // "{m,}"
+      if (most != 0) most = kUnbounded;
+      continue;
+    }
+    const std::size_t from = comma == std::string::npos ? 1 : comma + 1;
+    most = saturatingTimes(most, std::stoull(r.substr(from, r.size() - 1 - from)));
+  }
+  return most;
+}
+
+std::size_t longestAlternation(const std::vector<Regex::Token>& t, std::size_t& k) {
+  std::size_t best = 0;
+  for (;;) {
+    std::size_t branch = 0;
+    while (k < t.size() && !isToken(t[k], ")") && !isToken(t[k], "|"))
+      branch = saturatingAdd(branch, longestPiece(t, k));
+    best = std::max(best, branch);
+    if (k < t.size() && isToken(t[k], "|")) {
+      ++k;
+      continue;
+    }
+    return best;
+  }
+}
+
+std::optional<std::size_t> longestMatchOf(const std::vector<Regex::Token>& tokens) {
+  std::size_t k = 0;
+  const std::size_t most = longestAlternation(tokens, k);
+  if (k != tokens.size() || most == kUnbounded) return std::nullopt;
+  return most;
+}
+
 }  // namespace
 
 std::optional<std::vector<Regex::Token>> translateToRe2(const std::string& pattern) {
@@ -719,6 +791,7 @@ Regex::Regex(const std::string& pattern, Answer answer, Engine engine) : pattern
       }
       if (re2_) {
         compiled_ = true;
+        longestMatch_ = shortcut_ == Shortcut::literal ? std::optional(pattern.size()) : longestMatchOf(tokens_);
         return;
       }
       // Too large for RE2's bounds: the C library may still take it.

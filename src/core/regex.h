@@ -81,6 +81,12 @@ class Regex {
   enum class Shortcut { none, literal, anyRun, anyRunOrEmpty };
   Shortcut shortcut() const { return shortcut_; }
 
+  /// The most characters a match can take, whatever the text around it:
+  /// known for a pattern RE2 answers (or a literal) whose repetitions are all
+  /// counted ("?", "{m}", "{m,n}"); none under "*", "+" or "{m,}", or when the
+  /// C library answers.
+  std::optional<std::size_t> longestMatch() const { return longestMatch_; }
+
   /// One element of a translated pattern: RE2 syntax, or a set of bytes that
   /// one character of the text must belong to.
   struct Token {
@@ -98,6 +104,7 @@ class Regex {
   std::vector<Token> tokens_;            // the translation, when there is one
   bool anchoredAtStart_ = false;         // the translation holds "^"
   bool wordAssertions_ = false;          // the translation holds "\b" or "\B"
+  std::optional<std::size_t> longestMatch_;
   std::unique_ptr<re2::RE2> re2_;        // over the text
   std::unique_ptr<re2::RE2> re2NotBol_;  // the same with "^" never matching
   // Over codes: compiled for the first alphabet asked about.

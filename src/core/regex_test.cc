@@ -281,3 +281,38 @@ TEST(Regex, CodesGiveTheMatchesOfTheTextTheySpell) {
 }
 
 }  // namespace
+
+TEST(Regex, LongestMatchBoundsCountedRepetitionsOnly) {
+  const struct {
+    const char* description;
+    const char* pattern;
+    long longest;  // -1: none
+  } cases[] = {
+      {"literal", "GAATTC", 6},
+      {"class", "GA[AT]TC", 5},
+      {"optional", "GA?TC", 4},
+      {"counted", "GA[AT]{2}TC", 6},
+      {"counted range", "GA[AT]{1,3}TC", 7},
+      {"alternation takes its longest branch", "A|ACG|GT", 3},
+      {"nested counts multiply", "(A(CG){2}){3}", 15},
+      {"assertions take nothing", "^\\bAC\\B$", 2},
+      {"an empty group", "()", 0},
+      {"repeated assertion", "(\\b)*A", 1},
+      {"plus", "GA[AT]+TC", -1},
+      {"star", "GA*", -1},
+      {"open count", "A{2,}", -1},
+      {"any run", ".+", -1},
+      {"back-reference (the C library)", "(A)\\1", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    Regex r(c.pattern);
+    ASSERT_TRUE(r.ok()) << r.error();
+    if (c.longest < 0) {
+      EXPECT_FALSE(r.longestMatch());
+    } else {
+      ASSERT_TRUE(r.longestMatch());
+      EXPECT_EQ(*r.longestMatch(), static_cast<std::size_t>(c.longest));
+    }
+  }
+}

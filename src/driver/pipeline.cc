@@ -18,6 +18,7 @@
 #include "driver/parallel.h"
 #include "driver/progress.h"
 #include "driver/region_list.h"
+#include "driver/split_search.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/feature_select.h"
 #include "ops/assignment_search.h"
@@ -70,6 +71,9 @@ struct Run {
   TranslationTally checked{};
   LabelCounts labels{};
   PatternSearch patternSearch{};
+  std::shared_ptr<ThreadBudget> threads{};  // shared with the workers and the split search
+  SplitSettings splitLong{};                // the work inside one long piece on threads
+  RunParts parts{};
   SearchRules assignmentRules{};
   RecordFilter filter{};
   std::unique_ptr<Regex> namePattern{};
@@ -115,7 +119,7 @@ struct Run {
       secondPassFrom.push_back(from);
       return;
     }
-    if (options.complement) reverseComplement(piece);
+    if (options.complement) reverseComplementOnThreads(piece, splitLong, parts);
     put(piece, group, from);
   }
 
@@ -271,13 +275,21 @@ RecordCutter Run::workerCutter(CharWriter& batchOut) const {
   copy.cds = compiledAgain(cds, Regex::Answer::yesOrNo);
   copy.translation = translation;
   copy.patternSearch = patternSearch;
+  copy.threads = threads;
+  copy.splitLong = splitLong;
+  copy.parts = parts;
   copy.connectSearch();
   copy.assignmentRules = assignmentRules;
   copy.present = present;
   copy.first = first;
   copy.last = last;
   copy.keepsRecords = true;
-  return [worker](SequenceSet& record) { worker->run->cut(record); };
+  // A worker at work holds a thread of the budget: a long record is split
+  // over the threads the other workers leave.
+  return [worker, budget = threads](SequenceSet& record) {
+    ThreadHold cutting(*budget);
+    worker->run->cut(record);
+  };
 }
 
 // The runs that --threads cuts on several threads, those whose output is the
@@ -350,6 +362,13 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   run.patternSearch.rules = rules;
   run.patternSearch.bothStrands = options.bothStrands;
   run.connectSearch();
+  run.threads = std::make_shared<ThreadBudget>();
+  run.threads->spare = static_cast<int>(options.threads);
+  run.splitLong = splitSettings(static_cast<int>(options.threads));
+  if (options.threads > 1) {
+    run.patternSearch.walkLong = splitWalker(run.splitLong, run.threads);
+    run.parts = partsOnThreads(run.splitLong, run.threads);
+  }
   if (options.mismatches && options.searchPattern) {
     run.patternSearch.letters = *options.searchPattern;
     run.patternSearch.mismatches = *options.mismatches;
@@ -416,6 +435,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   auto where = [&records] { return records->position(); };
   SequenceSet batch;
   if (mode == RunMode::wholeSet) {
+    ThreadHold cutting(*run.threads);
     // Every record is read before any is cut; the records of each operand
     // are then cut as one batch, so that each piece is known by its operand.
     Sequence record;
@@ -445,6 +465,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
                         .makeCutter = [&run](CharWriter& batchOut) { return run.workerCutter(batchOut); }};
     runParallel(stage, out);
   } else {
+    ThreadHold cutting(*run.threads);
     run.keepsRecords = true;
     batch.sequences.resize(1);
     for (;;) {

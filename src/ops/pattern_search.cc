@@ -77,49 +77,63 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
   const std::uint32_t length = source.length;
   const bool circular = search.rules.circular;
   const std::size_t textLength = circular ? std::size_t{length} * 2 : length;
+  const std::uint8_t* sourceCodes = source.codes.data();
 
-  ByteVector own;
-  const std::uint8_t* codes = source.codes.data();
-  if (strand == Strand::reverse || circular) {
-    own.resizeUninitialized(textLength);
-    std::uint8_t* out = own.data();
-    if (strand == Strand::reverse) {
-      reverseComplementCodes(alphabet, codes, length, out);
-    } else {
-      std::memcpy(out, codes, length);
-    }
-    if (circular) std::memcpy(out + length, out, length);
-    codes = own.data();
-  }
-
-  Finder find;
-  std::string spelled;
+  // Which matcher answers, and the text it reads: the codes (of the strand)
+  // or, for the C library's matcher and for RE2's word boundaries (judged on
+  // the letters), the text spelled out.
+  enum class Matcher { letters, shortcut, codes, spelled };
+  Matcher kind = Matcher::spelled;
+  // The most positions a match can take; none when it is not bounded.
+  std::optional<std::size_t> longest;
   if (search.letters) {
     if (search.matcherAlphabet != &alphabet) {
       search.matcher = mismatchMatcherForCodes(*search.letters, search.mismatches, search.letterRule, alphabet);
       search.matcherAlphabet = &alphabet;
     }
-    const MismatchMatcher& matcher = search.matcher;
-    find = [&](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
-      return findWithMismatches(matcher, codes, from, limit, start, end);
-    };
-  } else if (auto shortcut = shortcutFinder(alphabet, codes, *search.regex)) {
-    find = std::move(*shortcut);
-  } else if (search.regex->searchesCodes()) {
-    const Regex& regex = *search.regex;
-    find = [&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
-      return regex.findCodes(alphabet, codes, from, limit, notBol, start, end);
-    };
+    kind = Matcher::letters;
+    longest = search.matcher.length;
+  } else if (search.regex->shortcut() != Regex::Shortcut::none) {
+    kind = Matcher::shortcut;
+    if (search.regex->shortcut() == Regex::Shortcut::literal) longest = search.regex->pattern().size();
   } else {
-    // The C library's matcher needs the text spelled out.
-    spelled.resize(textLength);
-    for (std::size_t i = 0; i < textLength; ++i) spelled[i] = alphabet.spelling[codes[i]];
-    const Regex& regex = *search.regex;
-    find = [&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
-      return regex.find(spelled.c_str(), from, limit, notBol, start, end);
-    };
+    kind = search.regex->searchesCodes() ? Matcher::codes : Matcher::spelled;
+    longest = search.regex->longestMatch();
   }
-
+  const MismatchMatcher& matcher = search.matcher;
+  const Regex& regex = *search.regex;
+  // A finder over `text`, which holds what the matcher reads.
+  auto finderOn = [kind, &matcher, &regex, &alphabet](const std::uint8_t* text) -> Finder {
+    switch (kind) {
+      case Matcher::letters:
+        return [&matcher, text](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
+          return findWithMismatches(matcher, text, from, limit, start, end);
+        };
+      case Matcher::shortcut:
+        return *shortcutFinder(alphabet, text, regex);
+      case Matcher::codes:
+        return [&regex, &alphabet, text](std::size_t from, std::size_t limit, bool notBol, std::size_t& start,
+                                         std::size_t& end) {
+          return regex.findCodes(alphabet, text, from, limit, notBol, start, end);
+        };
+      case Matcher::spelled:
+        break;
+    }
+    return [&regex, text](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
+      return regex.find(reinterpret_cast<const char*>(text), from, limit, notBol, start, end);
+    };
+  };
+  // Writes what the matcher reads of the strand's [from, to).
+  auto write = [kind, strand, length, sourceCodes, &alphabet](std::size_t from, std::size_t to, std::uint8_t* out) {
+    if (to == from) return;
+    if (strand == Strand::reverse) {
+      reverseComplementCodes(alphabet, sourceCodes + (length - to), to - from, out);
+    } else {
+      std::memcpy(out, sourceCodes + from, to - from);
+    }
+    if (kind == Matcher::spelled)
+      for (std::size_t i = 0; i < to - from; ++i) out[i] = static_cast<std::uint8_t>(alphabet.spelling[out[i]]);
+  };
   // What the walk's callback needs, behind one pointer: a callback that
   // small is held by std::function without an allocation per record.
   struct Taker {
@@ -129,7 +143,7 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
     SequenceSet& result;
     PatternSearch& search;
   } taker{source, strand, length, result, search};
-  walkHits(length, search.rules, find, [t = &taker](PieceRange range) {
+  const std::function<void(PieceRange)> take = [t = &taker](PieceRange range) {
     if (t->strand == Strand::forward) {
       if (range.from >= 0 && range.to <= t->length && range.from <= range.to) {
         cutInto(t->result.sequences.emplace_back(), t->source, static_cast<std::uint32_t>(range.from),
@@ -146,7 +160,30 @@ void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, 
       t->result.sequences.push_back(std::move(piece));
     }
     if (t->search.handOn && t->result.sequences.size() >= t->search.handOnEvery) t->search.handOn(t->result);
-  });
+  };
+  if (!circular && longest && search.walkLong) {
+    SearchText text;
+    text.length = length;
+    text.longest = *longest;
+    if (strand == Strand::forward && kind != Matcher::spelled) text.whole = sourceCodes;
+    text.write = write;
+    text.finderOn = finderOn;
+    if (search.walkLong(text, search.rules, take)) return;
+  }
+
+  // The whole text as the matcher reads it, once over (twice under
+  // --circular), and a NUL after it for the C library.
+  ByteVector own;
+  const std::uint8_t* codes = sourceCodes;
+  if (strand == Strand::reverse || circular || kind == Matcher::spelled) {
+    own.resizeUninitialized(textLength + 1);
+    std::uint8_t* out = own.data();
+    write(0, length, out);
+    if (circular) std::memcpy(out + length, out, length);
+    out[textLength] = 0;
+    codes = own.data();
+  }
+  walkHits(length, search.rules, finderOn(codes), take);
 }
 
 std::uint64_t wrap(std::int64_t position, std::uint32_t length) {
@@ -206,6 +243,22 @@ void walkHits(std::uint32_t length, const SearchRules& rules, const Finder& find
     from = start == end ? end + 1 : end;
     first = false;
   }
+}
+
+std::size_t walkWindow(const Finder& find, std::size_t length, std::size_t longest, std::size_t from,
+                       std::size_t stop, bool notBol, const std::function<bool(std::size_t, std::size_t)>& take) {
+  // A match starting before `stop` ends before stop + longest: the text
+  // past that point is not looked at, and no assertion sees the cut end.
+  const std::size_t limit = longest >= length || stop >= length - longest ? length : stop + longest;
+  std::size_t start = 0, end = 0;
+  while (from < stop && from <= length) {
+    if (!find(from, limit, notBol, start, end) || start >= stop) return stop;
+    const std::size_t next = start == end ? end + 1 : end;
+    if (!take(start, end)) return next;
+    from = next;
+    notBol = true;
+  }
+  return from;
 }
 
 void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& regex, std::uint32_t before,

@@ -26,6 +26,33 @@ struct PieceRange {
   std::int64_t to = 0;
 };
 
+/// The finder the walk asks: the leftmost-longest match in text[from, limit)
+/// (`notBol`: "^" does not hold at `from`), its absolute [start, end).
+using Finder = std::function<bool(std::size_t from, std::size_t limit, bool notBol, std::size_t& start,
+                                  std::size_t& end)>;
+
+/// The text of one strand's search, for a walk that reads it in stretches.
+struct SearchText {
+  std::uint32_t length = 0;
+  std::size_t longest = 0;  // the most positions a match can take
+  // The text as the finders read it, when it is in memory whole; else null.
+  const std::uint8_t* whole = nullptr;
+  // Writes text[from, to) as the finders read it to `out`.
+  std::function<void(std::size_t from, std::size_t to, std::uint8_t* out)> write;
+  // A finder over `text`, which holds a stretch of the text as write() gives
+  // it: its positions count from the stretch's start, and nothing before
+  // the stretch is in view. Its finders may be called on several threads
+  // at once, once one of them has answered a first search.
+  std::function<Finder(const std::uint8_t* text)> finderOn;
+};
+
+/// Walks the hits of a text as walkHits() does with a linear walk, and
+/// returns true; or returns false at once, having taken none (the text is
+/// then walked by walkHits()). Lets the caller spread a long text's search
+/// over threads.
+using LongWalk = std::function<bool(const SearchText& text, const SearchRules& rules,
+                                    const std::function<void(PieceRange)>& take)>;
+
 /// Everything -s needs for a run: the compiled pattern, the rules and the
 /// state kept from record to record.
 struct PatternSearch {
@@ -40,17 +67,15 @@ struct PatternSearch {
   // whole. None: every piece stays in the result.
   std::function<void(SequenceSet&)> handOn;
   std::size_t handOnEvery = 4096;
+  // Walks the hits of a linear search whose matches have a bounded length,
+  // when it takes the text. None: walkHits() walks every text.
+  LongWalk walkLong;
 
   // Kept between records.
   const Alphabet* matcherAlphabet = nullptr;
   MismatchMatcher matcher;
   bool warnedNoComplement = false;
 };
-
-/// The finder the walk asks: the leftmost-longest match in text[from, limit)
-/// (`notBol`: "^" does not hold at `from`), its absolute [start, end).
-using Finder = std::function<bool(std::size_t from, std::size_t limit, bool notBol, std::size_t& start,
-                                  std::size_t& end)>;
 
 /// Walks the hits in a text of `length` positions the way the extractions take
 /// them and calls take() with each piece's range. Linear: the first search
@@ -63,6 +88,19 @@ using Finder = std::function<bool(std::size_t from, std::size_t limit, bool notB
 /// origin into the first one.
 void walkHits(std::uint32_t length, const SearchRules& rules, const Finder& find,
               const std::function<void(PieceRange)>& take);
+
+/// One stretch of a walk cut along the text: walks as walkHits() does from
+/// `from` (`notBol` for its first search) while the hits start before
+/// `stop`, asking `find` only about text[.., min(length, stop + longest)),
+/// where a match of at most `longest` positions that starts before `stop`
+/// is found as in the whole text. take(start, end) gets each hit and ends
+/// the walk by returning false. Returns where the walk's next search starts:
+/// past the hit taken last (one further after an empty match), or `stop`
+/// when no more hits start before it (searching on from there finds what a
+/// search from the last point would).
+/// Pre: from <= length + 1, stop <= length + 1.
+std::size_t walkWindow(const Finder& find, std::size_t length, std::size_t longest, std::size_t from,
+                       std::size_t stop, bool notBol, const std::function<bool(std::size_t, std::size_t)>& take);
 
 /// Walks the matches of `regex` in text[0, length) (text[length] == '\0') by
 /// the linear rules with the given flanks. Calls take(start, end) with the

@@ -30,7 +30,49 @@ void reverseComplementCodes(const Alphabet& alphabet, const std::uint8_t* codes,
   for (std::size_t i = 0; i < n; ++i) to[i] = table[codes[n - 1 - i]];
 }
 
-void reverseComplement(Sequence& record) {
+namespace {
+
+// The codes of `record` turned round, in parts of `partLength` positions run
+// by `runParts` (all as one part without it).
+void turnCodes(Sequence& record, const Alphabet& alphabet, const RunParts* runParts, std::size_t partLength) {
+  const std::size_t n = record.codes.size();
+  auto inParts = [&](std::size_t positions, const std::function<void(std::size_t, std::size_t)>& part) {
+    if (runParts == nullptr || positions <= partLength) {
+      part(0, positions);
+      return;
+    }
+    (*runParts)((positions + partLength - 1) / partLength, [&](std::size_t k) {
+      part(k * partLength, std::min(positions, (k + 1) * partLength));
+    });
+  };
+  if (record.codes.shared()) {
+    // The codes are still those of the sequence this record was cut from:
+    // one pass into new storage instead of a copy and then a second pass.
+    Codes reversed;
+    reversed.resizeUninitialized(n);
+    const std::uint8_t* from = record.codes.data();
+    std::uint8_t* to = reversed.data();
+    inParts(n, [&](std::size_t begin, std::size_t end) {
+      reverseComplementCodes(alphabet, from + (n - end), end - begin, to + begin);
+    });
+    record.codes = std::move(reversed);
+    return;
+  }
+  // In place: position i and its mirror n - 1 - i change places, for every
+  // i of the first half (and the middle one, which stays).
+  const std::array<std::uint8_t, 256> table = complementTable(alphabet);
+  std::uint8_t* codes = record.codes.data();
+  inParts((n + 1) / 2, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t j = n - 1 - i;
+      const std::uint8_t left = codes[i];
+      codes[i] = table[codes[j]];
+      codes[j] = table[left];
+    }
+  });
+}
+
+void turnRound(Sequence& record, const RunParts* runParts, std::size_t partLength) {
   const Alphabet* alphabet = record.alphabet;
   if (alphabet == nullptr || !alphabet->hasComplement()) {
     if (record.name)
@@ -43,25 +85,7 @@ void reverseComplement(Sequence& record) {
   if (record.origin) record.origin->reverse = !record.origin->reverse;
   record.version.reset();  // it names the letters as they were read
 
-  if (record.hasCodes()) {
-    const std::size_t n = record.codes.size();
-    if (record.codes.shared()) {
-      // The codes are still those of the sequence this record was cut from:
-      // one pass into new storage instead of a copy and then a second pass.
-      Codes reversed;
-      reversed.resizeUninitialized(n);
-      reverseComplementCodes(*alphabet, record.codes.data(), n, reversed.data());
-      record.codes = std::move(reversed);
-    } else {
-      const std::array<std::uint8_t, 256> table = complementTable(*alphabet);
-      std::uint8_t* codes = record.codes.data();
-      for (std::size_t i = 0, j = n; i < j--; ++i) {
-        std::uint8_t left = codes[i];
-        codes[i] = table[codes[j]];
-        codes[j] = table[left];
-      }
-    }
-  }
+  if (record.hasCodes()) turnCodes(record, *alphabet, runParts, partLength);
   if (record.assignment) {
     std::reverse(record.assignment->begin(), record.assignment->end());
     // Brackets of a painted track are mirrored so that pairs stay pairs; a
@@ -90,6 +114,14 @@ void reverseComplement(Sequence& record) {
       if (feature.mixedStrands) feature.strand = 0;
     }
   }
+}
+
+}  // namespace
+
+void reverseComplement(Sequence& record) { turnRound(record, nullptr, 1); }
+
+void reverseComplement(Sequence& record, const RunParts& runParts, std::size_t partLength) {
+  turnRound(record, &runParts, partLength);
 }
 
 void reverseComplement(SequenceSet& set) {
