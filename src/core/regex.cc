@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -516,13 +517,22 @@ class Translator {
     }
     if (!more() || p_[i_] != '}') return false;
     ++i_;
-    auto count = [](unsigned m) { return "{" + std::to_string(m) + "}"; };
-    auto upTo = [](unsigned m, unsigned n) { return "{" + std::to_string(m) + "," + std::to_string(n) + "}"; };
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on "{" + std::string.
+    auto braced = [](unsigned m, std::string_view between, std::optional<unsigned> n) {
+      std::string text(1, '{');
+      text += std::to_string(m);
+      text += between;
+      if (n) text += std::to_string(*n);
+      text += '}';
+      return text;
+    };
+    auto count = [&](unsigned m) { return braced(m, "", std::nullopt); };
+    auto upTo = [&](unsigned m, unsigned n) { return braced(m, ",", n); };
     std::size_t k = atom;
     const Extent inner = extent(out_, k, out_.size());
     const double largest = std::max(1u, open ? low : high);
     if (inner.product * largest <= kMaxRe2Repeat) {
-      syntax(open ? "{" + std::to_string(low) + ",}" : low == high ? count(low) : upTo(low, high));
+      syntax(open ? braced(low, ",", std::nullopt) : low == high ? count(low) : upTo(low, high));
       return true;
     }
     // Written out as repetitions of at most `each` copies: A{m,n} is
@@ -725,8 +735,15 @@ std::size_t longestPiece(const std::vector<Regex::Token>& t, std::size_t& k) {
       if (most != 0) most = kUnbounded;
       continue;
     }
+    // The upper count: "{n}" or "{m,n}".
     const std::size_t from = comma == std::string::npos ? 1 : comma + 1;
-    most = saturatingTimes(most, std::stoull(r.substr(from, r.size() - 1 - from)));
+    std::size_t count = 0;
+    const std::from_chars_result read = std::from_chars(r.data() + from, r.data() + r.size() - 1, count);
+    if (read.ec != std::errc{}) {
+      k = t.size();
+      return kUnbounded;
+    }
+    most = saturatingTimes(most, count);
   }
   return most;
 }
