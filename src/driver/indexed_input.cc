@@ -1,8 +1,6 @@
 #include "driver/indexed_input.h"
 
 #include <fcntl.h>
-#include <htslib/bgzf.h>
-#include <htslib/hts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,8 +57,8 @@ bool olderThan(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 IndexedInput::~IndexedInput() {
+  bgzf_.reset();
   if (fd_ >= 0) ::close(fd_);
-  if (bgzf_ != nullptr) ::bgzf_close(bgzf_);
 }
 
 void IndexedInput::warnMismatch() {
@@ -93,19 +91,12 @@ std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
     std::optional<std::string> gzi = slurp(path + ".gzi", &gziStat);
     // A gzip file without its .gzi (or not BGZF) is streamed as any other.
     if (!gzi) return nullptr;
-    std::optional<std::uint64_t> size = olderThan(gziStat, fileStat) ? std::nullopt : plainSizeOf(input->fd_, *gzi);
-    if (!size) {
+    if (!olderThan(gziStat, fileStat)) input->bgzf_ = BgzfReader::open(input->fd_, *gzi);
+    if (!input->bgzf_) {
       input->warnMismatch();
       return nullptr;
     }
-    input->size_ = *size;
-    ::hts_set_log_level(HTS_LOG_OFF);
-    input->bgzf_ = ::bgzf_open(path.c_str(), "r");
-    if (input->bgzf_ == nullptr || ::bgzf_compression(input->bgzf_) != bgzf ||
-        ::bgzf_index_load(input->bgzf_, path.c_str(), ".gzi") != 0) {
-      input->warnMismatch();
-      return nullptr;
-    }
+    input->size_ = input->bgzf_->size();
   }
   // Six columns: FASTQ; five: FASTA.
   const std::size_t firstLineEnd = faiText->find('\n');
@@ -157,22 +148,14 @@ std::uint64_t IndexedInput::recordEnd(std::size_t entry) const {
 }
 
 bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out) {
+  if (bgzf_) return bgzf_->read(offset, n, out);
   out.resize(n);
   std::size_t got = 0;
-  if (bgzf_ != nullptr) {
-    if (::bgzf_useek(bgzf_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    while (got < n) {
-      ssize_t r = ::bgzf_read(bgzf_, out.data() + got, n - got);
-      if (r <= 0) break;
-      got += static_cast<std::size_t>(r);
-    }
-  } else {
-    while (got < n) {
-      ssize_t r = ::pread(fd_, out.data() + got, n - got, static_cast<off_t>(offset + got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      got += static_cast<std::size_t>(r);
-    }
+  while (got < n) {
+    ssize_t r = ::pread(fd_, out.data() + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
   }
   out.resize(got);
   return got == n;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/gzi.h"
 #include "formats/plain/fai.h"
 
 class IndexedInput {
@@ -56,7 +57,9 @@ class IndexedInput {
 
   const std::string& path() const { return path_; }
   /// Whether the file is BGZF, and its size in uncompressed bytes.
-  bool blocked() const { return bgzf_ != nullptr; }
+  bool blocked() const { return bgzf_.has_value(); }
+  /// Of a BGZF file, the blocks that hold data (0 for a plain file).
+  std::size_t blocks() const { return bgzf_ ? bgzf_->blocks() : 0; }
   std::uint64_t size() const { return size_; }
 
  private:
@@ -70,7 +73,7 @@ class IndexedInput {
   FaiIndex index_;
   std::unordered_map<std::string_view, std::size_t> byName_;
   int fd_ = -1;                  // a plain file
-  struct BGZF* bgzf_ = nullptr;  // a BGZF file
+  std::optional<BgzfReader> bgzf_;  // a BGZF file
   std::uint64_t size_ = 0;       // uncompressed bytes
   bool warned_ = false;
 };

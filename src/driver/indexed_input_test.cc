@@ -1,10 +1,10 @@
 #include "driver/indexed_input.h"
 
 #include "core/gzi.h"
+#include "core/test_support.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <htslib/bgzf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,10 +165,7 @@ TEST(IndexedInput, BgzfAcrossBlocks) {
   }
   Folder folder;
   const std::string file = folder.path + "/g.fa.gz";
-  BGZF* out = ::bgzf_open(file.c_str(), "w");
-  ASSERT_NE(out, nullptr);
-  ASSERT_EQ(::bgzf_write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ASSERT_EQ(::bgzf_close(out), 0);
+  folder.write("g.fa.gz", bgzipped(text));
   int fd = ::open(file.c_str(), O_RDONLY);
   std::string error;
   auto gzi = buildGzi(fd, &error);

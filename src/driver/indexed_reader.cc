@@ -42,19 +42,32 @@ bool alwaysThroughIndex() {
 // reading the file through. Each record read costs a few reads of its own
 // (its checks, its bytes) and each stretch one; the file read through costs
 // its bytes. Figures from bench/run on the benchmark genome and reads: about
-// 13 us a record and 5 us a stretch against 0.7 ns a byte for a plain file;
-// for BGZF, where every read inflates a block, about 50 and 35 us against
-// 1 ns a byte. The output is the same either way.
+// 13 us a record and 5 us a stretch against 0.7 ns a byte for a plain file.
+// A BGZF file read through costs about 1.4 ns a byte (inflated on a thread
+// of its own); through its index each block a read touches is inflated once,
+// about 70 us for one of 64 KiB, so the count of blocks decides.
 bool IndexedReader::worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted) {
   if (alwaysThroughIndex()) return true;
   const bool blocked = input.blocked();
-  double records = 0, stretches = 0;
+  double records = 0, stretches = 0, blocks = 0;
+  const double blockBytes = blocked ? static_cast<double>(input.size()) / static_cast<double>(input.blocks()) : 1;
   for (const Wanted& w : wanted) {
     records += 1;
-    if (!w.whole) stretches += static_cast<double>(w.stretches.size());
+    const FaiEntry& e = input.index().entries[w.entry];
+    const double bytesPerLetter = e.lineBases == 0 ? 1 : static_cast<double>(e.lineWidth) / e.lineBases;
+    if (w.whole) {
+      blocks += static_cast<double>(e.length) * bytesPerLetter / blockBytes + 1;
+      continue;
+    }
+    stretches += static_cast<double>(w.stretches.size());
+    for (const IndexPlan::Stretch& s : w.stretches) {
+      const double letters = static_cast<double>(std::min(s.to, e.length) - std::min(s.from, e.length));
+      blocks += letters * bytesPerLetter / blockBytes + 1;
+    }
   }
-  const double through = blocked ? records * 50e-6 + stretches * 35e-6 : records * 13e-6 + stretches * 5e-6;
-  const double streamed = static_cast<double>(input.size()) * (blocked ? 1.0e-9 : 0.7e-9);
+  const double through = blocked ? std::min(blocks, static_cast<double>(input.blocks())) * 70e-6 + records * 13e-6
+                                 : records * 13e-6 + stretches * 5e-6;
+  const double streamed = static_cast<double>(input.size()) * (blocked ? 1.4e-9 : 0.7e-9);
   return through < streamed;
 }
 
