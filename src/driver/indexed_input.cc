@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/decompress.h"
@@ -47,6 +48,26 @@ bool allLetters(const char* p, std::uint64_t n, FaiKind kind) {
            static_cast<unsigned char>(c == mark);
   }
   return bad == 0;
+}
+
+// How many of the n bytes at p are not letters (as allLetters counts them;
+// a NUL byte of FASTQ counts twice).
+std::uint64_t nonLetters(const char* p, std::uint64_t n, FaiKind kind) {
+  const unsigned char mark = kind == FaiKind::fasta ? '>' : 0;
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  auto notLetter = [mark](unsigned char c) {
+    return static_cast<unsigned>(static_cast<unsigned char>(c - 0x21u) >= 0x5eu) + (c == mark);
+  };
+  std::uint64_t count = 0, k = 0;
+  // 32 bytes at a time: a loop of fixed length, which the compiler turns
+  // into vector instructions at -O2 (one of unknown length it leaves as it is).
+  for (; k + 32 <= n; k += 32) {
+    unsigned char run = 0;
+    for (std::uint64_t j = 0; j < 32; ++j) run = static_cast<unsigned char>(run + notLetter(u[k + j]));
+    count += run;
+  }
+  for (; k < n; ++k) count += notLetter(u[k]);
+  return count;
 }
 
 bool olderThan(const struct stat& a, const struct stat& b) {
@@ -243,21 +264,25 @@ bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t 
   const std::uint64_t first = at(from), last = at(to - 1) + 1;
   std::string bytes;
   if (!read(first, last - first, bytes)) return false;
+  // One pass over all the bytes counts those that are not letters: they
+  // must be the line ends between the lines of the stretch, each where the
+  // index puts it, and nothing else.
+  const std::uint64_t lineEnd = W - B;
+  const std::uint64_t breaks = (to - 1) / B - from / B;
+  if (nonLetters(bytes.data(), bytes.size(), index_.kind) != breaks * lineEnd) return false;
   out.reserve(to - from);
   std::uint64_t p = from;
   std::size_t i = 0;
   while (p < to) {
     const std::uint64_t lineRest = std::min(B - p % B, to - p);
-    const char* s = bytes.data() + i;
-    if (!allLetters(s, lineRest, index_.kind)) return false;
-    out.append(s, lineRest);
+    out.append(bytes.data() + i, lineRest);
     i += lineRest;
     p += lineRest;
     if (p < to) {
       // The line end between two lines of the stretch.
-      if (W - B == 2 && bytes[i] != '\r') return false;
-      if (bytes[i + W - B - 1] != '\n') return false;
-      i += W - B;
+      if (lineEnd == 2 && bytes[i] != '\r') return false;
+      if (bytes[i + lineEnd - 1] != '\n') return false;
+      i += lineEnd;
     }
   }
   return true;

@@ -86,6 +86,40 @@ TEST(IndexedInput, ReadsLettersAcrossLineEndsAndWholeRecords) {
   }
 }
 
+TEST(IndexedInput, LettersRefuseBytesThatAreNoLetters) {
+  // The file edited after it was indexed, its index kept: record one's
+  // letters ACGTACGTACGT in lines of 5 at bytes 11, 17 and 23.
+  const std::string fai = faiOf(kFasta);
+  const struct {
+    const char* what;
+    std::string file;
+    std::uint64_t from, to;
+    bool ok;
+  } cases[] = {
+      {"the file as indexed", kFasta, 0, 12, true},
+      {"a blank inside a line", ">one first\nACGTA\nCG AC\nGT\n>two\nTTTTT\nAAA\n", 0, 12, false},
+      {"the blank outside the stretch", ">one first\nACGTA\nCG AC\nGT\n>two\nTTTTT\nAAA\n", 0, 7, true},
+      {"a '>' inside a line", ">one first\nACGTA\nCGT>C\nGT\n>two\nTTTTT\nAAA\n", 6, 10, false},
+      {"a byte above 0x7E", ">one first\nACGTA\nCGTA\x80\nGT\n>two\nTTTTT\nAAA\n", 9, 10, false},
+      {"a line end moved", ">one first\nACGT\nACGTAC\nGT\n>two\nTTTTT\nAAA\n", 3, 6, false},
+      {"a line end in place of a letter", ">one first\nACGTA\nCG\nAC\nGT\n>two\nTTTTT\nAAA\n", 5, 10, false},
+      {"a CR where an LF belongs", ">one first\nACGTA\rCGTAC\nGT\n>two\nTTTTT\nAAA\n", 4, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const std::string file = folder.write("x.fa", c.file);
+    folder.write("x.fa.fai", fai);
+    auto input = IndexedInput::open(file);
+    ASSERT_NE(input, nullptr);
+    std::string out;
+    EXPECT_EQ(input->letters(0, c.from, c.to, out), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(out, std::string("ACGTACGTACGT").substr(c.from, c.to - c.from));
+    }
+  }
+}
+
 TEST(IndexedInput, DistrustsAnIndexThatDoesNotFitItsFile) {
   const std::string good = faiOf(kFasta);
   const struct {
