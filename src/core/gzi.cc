@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -130,112 +134,223 @@ std::optional<std::uint64_t> plainSizeOf(int fd, std::string_view gzi) {
   return walkBlocks(fd, compressed, uncompressed, &error, [](std::uint64_t, std::uint64_t) {});
 }
 
-BgzfReader::BgzfReader(BgzfReader&& other) noexcept { *this = std::move(other); }
+struct BgzfReader::Layout {
+  struct Start {
+    std::uint64_t compressed, plain;
+  };
+  int fd = -1;
+  std::vector<Start> starts;  // every block holding data; the first at (0, 0)
+  std::uint64_t size = 0;
 
-BgzfReader& BgzfReader::operator=(BgzfReader&& other) noexcept {
-  std::swap(fd_, other.fd_);
-  std::swap(starts_, other.starts_);
-  std::swap(size_, other.size_);
-  std::swap(inflater_, other.inflater_);
-  std::swap(loaded_, other.loaded_);
-  std::swap(compressed_, other.compressed_);
-  std::swap(plain_, other.plain_);
-  return *this;
-}
+  // Inflates one block into plain; false when it is not what the index says.
+  bool inflate(std::size_t block, Inflater& inflater, std::string& plain) const;
+};
 
+struct BgzfReader::Inflater {
+  inflate_state state;
+  std::string compressed;
+};
+
+// The blocks of readAhead(), inflated by a few threads into a ring of slots:
+// the one for the k-th block of the list is slots[k % size]; a thread takes
+// the k-th only when the reads have taken the (k - size)-th.
+struct BgzfReader::Ahead {
+  struct Slot {
+    std::string plain;
+    bool ready = false, ok = false;
+  };
+  std::shared_ptr<const Layout> layout;
+  std::vector<std::size_t> blocks;
+  std::vector<Slot> slots;
+  std::size_t claimed = 0;  // the next entry of blocks a thread takes
+  std::size_t taken = 0;    // the next entry the reads take
+  bool stop = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::thread> threads;
+
+  void work() {
+    auto inflater = std::make_unique<Inflater>();
+    std::string plain;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stop || (claimed < blocks.size() && claimed < taken + slots.size()); });
+      if (stop) return;
+      const std::size_t k = claimed++;
+      lock.unlock();
+      const bool ok = layout->inflate(blocks[k], *inflater, plain);
+      lock.lock();
+      Slot& slot = slots[k % slots.size()];
+      slot.plain.swap(plain);
+      slot.ok = ok;
+      slot.ready = true;
+      changed.notify_all();
+    }
+  }
+
+  ~Ahead() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& thread : threads) thread.join();
+  }
+};
+
+BgzfReader::BgzfReader() : inflater_(std::make_unique<Inflater>()) {}
+
+BgzfReader::BgzfReader(BgzfReader&& other) noexcept = default;
+BgzfReader& BgzfReader::operator=(BgzfReader&& other) noexcept = default;
 BgzfReader::~BgzfReader() = default;
+
+std::uint64_t BgzfReader::size() const { return layout_->size; }
+std::size_t BgzfReader::blocks() const { return layout_->starts.size(); }
 
 std::optional<BgzfReader> BgzfReader::open(int fd, std::string_view gzi) {
   std::optional<std::uint64_t> size = plainSizeOf(fd, gzi);
   if (!size) return std::nullopt;
-  BgzfReader reader;
-  reader.fd_ = fd;
-  reader.size_ = *size;
-  reader.starts_.push_back(Start{0, 0});
+  auto layout = std::make_shared<Layout>();
+  layout->fd = fd;
+  layout->size = *size;
+  layout->starts.push_back(Layout::Start{0, 0});
   const auto* p = reinterpret_cast<const unsigned char*>(gzi.data());
   const std::uint64_t entries = littleEndian(p, 8);
   for (std::uint64_t i = 0; i < entries; ++i) {
-    const Start start{littleEndian(p + 8 + i * 16, 8), littleEndian(p + 16 + i * 16, 8)};
+    const Layout::Start start{littleEndian(p + 8 + i * 16, 8), littleEndian(p + 16 + i * 16, 8)};
     // Blocks follow one another, each holding at most 64 KiB.
-    const Start& before = reader.starts_.back();
+    const Layout::Start& before = layout->starts.back();
     if (start.compressed <= before.compressed || start.plain <= before.plain || start.plain - before.plain > kMaxBlock)
       return std::nullopt;
-    reader.starts_.push_back(start);
+    layout->starts.push_back(start);
   }
-  if (reader.size_ < reader.starts_.back().plain || reader.size_ - reader.starts_.back().plain > kMaxBlock)
+  if (layout->size < layout->starts.back().plain || layout->size - layout->starts.back().plain > kMaxBlock)
     return std::nullopt;
-  reader.inflater_ = std::make_unique<inflate_state>();
+  BgzfReader reader;
+  reader.layout_ = std::move(layout);
   return reader;
 }
 
 std::size_t BgzfReader::blockOf(std::uint64_t offset) const {
-  auto after = std::upper_bound(starts_.begin(), starts_.end(), offset,
-                                [](std::uint64_t value, const Start& s) { return value < s.plain; });
-  return static_cast<std::size_t>(after - starts_.begin()) - 1;
+  const auto& starts = layout_->starts;
+  auto after = std::upper_bound(starts.begin(), starts.end(), offset,
+                                [](std::uint64_t value, const Layout::Start& s) { return value < s.plain; });
+  return static_cast<std::size_t>(after - starts.begin()) - 1;
+}
+
+bool BgzfReader::Layout::inflate(std::size_t block, Inflater& inflater, std::string& plain) const {
+  const std::uint64_t plainStart = starts[block].plain;
+  const std::uint64_t expected = (block + 1 < starts.size() ? starts[block + 1].plain : size) - plainStart;
+  std::uint64_t at = starts[block].compressed;
+  std::string& compressed = inflater.compressed;
+  // Empty blocks (an end-of-file marker, say) may come before the one that
+  // holds the data; the first block of the file may be one.
+  for (;;) {
+    // The block whole in one read: its header gives its size, at most 64 KiB.
+    compressed.resize(kMaxBlock);
+    std::size_t got = 0;
+    while (got < kHeaderBytes) {
+      ssize_t r = ::pread(fd, compressed.data() + got, kMaxBlock - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    const auto* header = reinterpret_cast<const unsigned char*>(compressed.data());
+    if (!isBgzfHeader(header)) return false;
+    const std::uint64_t blockBytes = blockSize(header);
+    if (blockBytes < kBlockOverhead) return false;
+    while (got < blockBytes) {
+      ssize_t r = ::pread(fd, compressed.data() + got, blockBytes - got, static_cast<off_t>(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<std::size_t>(r);
+    }
+    const auto* trailer = header + blockBytes - 8;
+    const std::uint64_t inflated = littleEndian(trailer + 4, 4);
+    if (inflated == 0 && expected > 0) {
+      at += blockBytes;
+      continue;
+    }
+    if (inflated != expected) return false;
+    plain.resize(inflated);
+    // ISA-L, as for streamed gzip: the quickest inflater of the libraries
+    // at hand (libdeflate took half as long again on the benchmark genome).
+    inflate_state& state = inflater.state;
+    isal_inflate_init(&state);
+    state.crc_flag = ISAL_DEFLATE;
+    state.next_in = const_cast<std::uint8_t*>(header + kHeaderBytes);
+    state.avail_in = static_cast<std::uint32_t>(blockBytes - kBlockOverhead);
+    state.next_out = reinterpret_cast<std::uint8_t*>(plain.data());
+    state.avail_out = static_cast<std::uint32_t>(inflated);
+    return isal_inflate_stateless(&state) == ISAL_DECOMP_OK && state.total_out == inflated &&
+           crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(plain.data()), inflated) ==
+               littleEndian(trailer, 4);
+  }
+}
+
+void BgzfReader::readAhead(std::vector<std::size_t> blocks) {
+  if (ahead_ || blocks.empty()) return;
+  auto ahead = std::make_unique<Ahead>();
+  ahead->layout = layout_;
+  ahead->blocks = std::move(blocks);
+  ahead->slots.resize(32);
+  // Up to three threads, one core left to the reads: inflating is most of
+  // the time of regions read from BGZF (on the benchmark genome one thread
+  // inflates a 64 KiB block in about 80 us; the reads take a quarter of that).
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+  try {
+    for (unsigned i = 0; i < count; ++i) ahead->threads.emplace_back([a = ahead.get()] { a->work(); });
+  } catch (const std::system_error&) {
+    // No thread: the reads inflate every block themselves.
+    if (ahead->threads.empty()) return;
+  }
+  ahead_ = std::move(ahead);
 }
 
 bool BgzfReader::load(std::size_t block) {
   if (loaded_ == block) return true;
   loaded_ = SIZE_MAX;
-  const std::uint64_t plainStart = starts_[block].plain;
-  const std::uint64_t expected = (block + 1 < starts_.size() ? starts_[block + 1].plain : size_) - plainStart;
-  std::uint64_t at = starts_[block].compressed;
-  // Empty blocks (an end-of-file marker, say) may come before the one that
-  // holds the data; the first block of the file may be one.
-  for (;;) {
-    // The block whole in one read: its header gives its size, at most 64 KiB.
-    compressed_.resize(kMaxBlock);
-    std::size_t got = 0;
-    while (got < kHeaderBytes) {
-      ssize_t r = ::pread(fd_, compressed_.data() + got, kMaxBlock - got, static_cast<off_t>(at + got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      got += static_cast<std::size_t>(r);
+  if (ahead_) {
+    // The block is taken from the ring when it is one of the next there,
+    // those before it dropped (each once inflated, so that its slot is free).
+    Ahead& a = *ahead_;
+    std::unique_lock lock(a.mutex);
+    const std::size_t end = std::min(a.blocks.size(), a.taken + a.slots.size());
+    std::size_t k = a.taken;
+    while (k < end && a.blocks[k] != block) ++k;
+    if (k < end) {
+      bool ok = false;
+      for (; a.taken <= k; ++a.taken) {
+        Ahead::Slot& slot = a.slots[a.taken % a.slots.size()];
+        a.changed.wait(lock, [&] { return slot.ready; });
+        if (a.taken == k) {
+          plain_.swap(slot.plain);
+          ok = slot.ok;
+        }
+        slot.ready = false;
+      }
+      a.changed.notify_all();
+      if (!ok) return false;
+      loaded_ = block;
+      return true;
     }
-    const auto* header = reinterpret_cast<const unsigned char*>(compressed_.data());
-    if (!isBgzfHeader(header)) return false;
-    const std::uint64_t size = blockSize(header);
-    if (size < kBlockOverhead) return false;
-    while (got < size) {
-      ssize_t r = ::pread(fd_, compressed_.data() + got, size - got, static_cast<off_t>(at + got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      got += static_cast<std::size_t>(r);
-    }
-    const auto* trailer = header + size - 8;
-    const std::uint64_t plain = littleEndian(trailer + 4, 4);
-    if (plain == 0 && expected > 0) {
-      at += size;
-      continue;
-    }
-    if (plain != expected) return false;
-    plain_.resize(plain);
-    // ISA-L, as for streamed gzip: the quickest inflater of the libraries
-    // at hand (libdeflate took half as long again on the benchmark genome).
-    inflate_state& state = *inflater_;
-    isal_inflate_init(&state);
-    state.crc_flag = ISAL_DEFLATE;
-    state.next_in = const_cast<std::uint8_t*>(header + kHeaderBytes);
-    state.avail_in = static_cast<std::uint32_t>(size - kBlockOverhead);
-    state.next_out = reinterpret_cast<std::uint8_t*>(plain_.data());
-    state.avail_out = static_cast<std::uint32_t>(plain);
-    if (isal_inflate_stateless(&state) != ISAL_DECOMP_OK || state.total_out != plain ||
-        crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(plain_.data()), plain) != littleEndian(trailer, 4))
-      return false;
-    loaded_ = block;
-    return true;
   }
+  if (!layout_->inflate(block, *inflater_, plain_)) return false;
+  loaded_ = block;
+  return true;
 }
 
 bool BgzfReader::read(std::uint64_t offset, std::size_t n, std::string& out) {
   out.resize(n);
-  if (offset > size_ || n > size_ - offset) return false;
+  const std::uint64_t size = layout_->size;
+  if (offset > size || n > size - offset) return false;
   std::size_t got = 0;
   while (got < n) {
     const std::uint64_t at = offset + got;
     const std::size_t block = blockOf(at);
     if (!load(block)) return false;
-    const std::size_t from = static_cast<std::size_t>(at - starts_[block].plain);
+    const std::size_t from = static_cast<std::size_t>(at - layout_->starts[block].plain);
     const std::size_t take = std::min(n - got, plain_.size() - from);
     std::memcpy(out.data() + got, plain_.data() + from, take);
     got += take;

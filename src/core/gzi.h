@@ -27,9 +27,9 @@ bool startsAsBgzf(int fd);
 std::optional<std::uint64_t> plainSizeOf(int fd, std::string_view gzi);
 
 /// Reads a BGZF file by uncompressed offset through the block starts of its
-/// .gzi: a read pulls in and inflates (CRC checked) only the
-/// blocks it touches, and keeps the last one, so that reads in file order
-/// inflate each block once. The file descriptor stays the caller's.
+/// .gzi: a read pulls in and inflates (CRC checked) only the blocks it
+/// touches, and keeps the last one, so that reads in file order inflate each
+/// block once. The file descriptor stays the caller's.
 class BgzfReader {
  public:
   /// The reader of the BGZF file open on fd with these .gzi bytes; none
@@ -38,12 +38,13 @@ class BgzfReader {
   static std::optional<BgzfReader> open(int fd, std::string_view gzi);
   BgzfReader(BgzfReader&&) noexcept;
   BgzfReader& operator=(BgzfReader&&) noexcept;
+  /// Stops and waits for the threads of readAhead().
   ~BgzfReader();
 
   /// The file's size in uncompressed bytes.
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const;
   /// Blocks that hold data: one more than the .gzi lists.
-  std::size_t blocks() const { return starts_.size(); }
+  std::size_t blocks() const;
   /// The block that holds uncompressed byte offset (offset < size()).
   std::size_t blockOf(std::uint64_t offset) const;
 
@@ -53,17 +54,23 @@ class BgzfReader {
   /// gives it.
   bool read(std::uint64_t offset, std::size_t n, std::string& out);
 
+  /// The blocks later reads will ask for, in that order: they are inflated
+  /// ahead of the reads on up to three threads of their own (one fewer than
+  /// the cores), at most 32 held. A read that asks for another block inflates it itself; the
+  /// bytes read are the same either way. Call once.
+  void readAhead(std::vector<std::size_t> blocks);
+
+  struct Layout;
+  struct Inflater;
+  struct Ahead;
+
  private:
-  BgzfReader() = default;
+  BgzfReader();
   bool load(std::size_t block);
 
-  struct Start {
-    std::uint64_t compressed, plain;
-  };
-  int fd_ = -1;
-  std::vector<Start> starts_;  // every block holding data; the first at (0, 0)
-  std::uint64_t size_ = 0;
-  std::unique_ptr<struct inflate_state> inflater_;
+  std::shared_ptr<const Layout> layout_;
+  std::unique_ptr<Inflater> inflater_;
+  std::unique_ptr<Ahead> ahead_;
   std::size_t loaded_ = SIZE_MAX;  // the block in plain_, if any
-  std::string compressed_, plain_;
+  std::string plain_;
 };

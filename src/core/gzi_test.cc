@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/test_support.h"
 
@@ -138,6 +140,60 @@ TEST(BgzfReader, RefusesAnIndexThatDoesNotFit) {
   std::string got;
   EXPECT_TRUE(!shifted || !shifted->read(0, 3000, got));
   EXPECT_FALSE(BgzfReader::open(file.fd, gzi.substr(0, 20)).has_value());
+}
+
+
+struct AheadCase {
+  const char* description;
+  std::vector<std::size_t> planned;                  // blocks given to readAhead
+  std::vector<std::pair<std::uint64_t, std::size_t>> reads;  // offset, bytes
+};
+
+TEST(BgzfReader, ReadsTheSameBytesWithBlocksInflatedAhead) {
+  // Blocks of 100 bytes: block k holds bytes [100k, 100k + 100).
+  const std::string plain = text(10000);
+  const AheadCase cases[] = {
+      {"every block, read in order", {}, {{0, 10000}}},
+      {"neighbouring blocks in order", {3, 4, 5, 6}, {{300, 50}, {350, 200}, {550, 100}}},
+      {"blocks read in reverse order", {9, 8, 7, 6, 5}, {{950, 10}, {850, 10}, {750, 10}, {650, 10}, {550, 10}}},
+      {"a planned block never read", {1, 2, 3, 4}, {{150, 10}, {350, 100}}},
+      {"a read of a block not planned", {1, 2}, {{9950, 50}, {150, 100}}},
+      {"more blocks than the ring holds", {}, {{50, 9900}, {0, 10}}},
+      {"the last block", {99}, {{9990, 10}}},
+  };
+  for (const AheadCase& c : cases) {
+    SCOPED_TRACE(c.description);
+    TempFile file(bgzipped(plain, 100));
+    std::string error;
+    std::optional<BgzfReader> reader = BgzfReader::open(file.fd, *buildGzi(file.fd, &error));
+    ASSERT_TRUE(reader.has_value());
+    std::vector<std::size_t> planned = c.planned;
+    if (planned.empty())
+      for (std::size_t b = 0; b < reader->blocks(); ++b) planned.push_back(b);
+    reader->readAhead(planned);
+    for (const auto& [offset, n] : c.reads) {
+      std::string got;
+      ASSERT_TRUE(reader->read(offset, n, got));
+      EXPECT_EQ(got, plain.substr(offset, n)) << offset;
+    }
+  }
+}
+
+TEST(BgzfReader, ABlockDamagedFailsTheReadWhenInflatedAhead) {
+  const std::string plain = text(3000);
+  std::string bytes = bgzipped(plain, 1000);
+  TempFile reference(bytes);
+  std::string error;
+  const std::string gzi = *buildGzi(reference.fd, &error);
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);  // inside the second block
+  TempFile file(bytes);
+  std::optional<BgzfReader> reader = BgzfReader::open(file.fd, gzi);
+  ASSERT_TRUE(reader.has_value());
+  reader->readAhead({0, 1, 2});
+  std::string got;
+  EXPECT_TRUE(reader->read(0, 1000, got));
+  EXPECT_FALSE(reader->read(1000, 1000, got));
+  EXPECT_TRUE(reader->read(2000, 1000, got));
 }
 
 }  // namespace

@@ -242,16 +242,42 @@ bool IndexedInput::matches(std::size_t entry) {
   return ok;
 }
 
-bool IndexedInput::recordBytes(std::size_t entry, std::string& out) {
+IndexedInput::ByteRange IndexedInput::recordRange(std::size_t entry) const {
   const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
-  const std::uint64_t to = std::min(recordEnd(entry), size_);
-  return read(from, to - from, out);
+  return {from, std::min(recordEnd(entry), size_)};
+}
+
+IndexedInput::ByteRange IndexedInput::headerRange(std::size_t entry) const {
+  const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
+  return {from, std::min(index_.entries[entry].offset, size_)};
+}
+
+IndexedInput::ByteRange IndexedInput::letterRange(std::size_t entry, std::uint64_t from, std::uint64_t to) const {
+  const FaiEntry& e = index_.entries[entry];
+  if (from >= to) return {e.offset, e.offset};
+  auto at = [&](std::uint64_t p) { return e.offset + p / e.lineBases * e.lineWidth + p % e.lineBases; };
+  return {at(from), at(to - 1) + 1};
+}
+
+void IndexedInput::readAhead(const std::vector<ByteRange>& ranges) {
+  if (!bgzf_) return;
+  std::vector<std::size_t> blocks;
+  for (const ByteRange& r : ranges) {
+    if (r.first >= r.second || r.second > size_) continue;
+    for (std::size_t b = bgzf_->blockOf(r.first), last = bgzf_->blockOf(r.second - 1); b <= last; ++b)
+      if (blocks.empty() || blocks.back() != b) blocks.push_back(b);
+  }
+  bgzf_->readAhead(std::move(blocks));
+}
+
+bool IndexedInput::recordBytes(std::size_t entry, std::string& out) {
+  const ByteRange r = recordRange(entry);
+  return r.first <= r.second && read(r.first, r.second - r.first, out);
 }
 
 bool IndexedInput::headerBytes(std::size_t entry, std::string& out) {
-  const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
-  const std::uint64_t to = std::min(index_.entries[entry].offset, size_);
-  return from <= to && read(from, to - from, out);
+  const ByteRange r = headerRange(entry);
+  return r.first <= r.second && read(r.first, r.second - r.first, out);
 }
 
 bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out) {
@@ -260,8 +286,7 @@ bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t 
   const FaiEntry& e = index_.entries[entry];
   if (to > e.length) return false;
   const std::uint64_t B = e.lineBases, W = e.lineWidth;
-  auto at = [&](std::uint64_t p) { return e.offset + p / B * W + p % B; };
-  const std::uint64_t first = at(from), last = at(to - 1) + 1;
+  const auto [first, last] = letterRange(entry, from, to);
   std::string bytes;
   if (!read(first, last - first, bytes)) return false;
   // One pass over all the bytes counts those that are not letters: they

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/gzi.h"
 #include "formats/plain/fai.h"
@@ -54,6 +56,16 @@ class IndexedInput {
   /// ends left out. False on a read error or when a byte that should be a
   /// letter is not one, or a line end is not where the index puts it.
   bool letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out);
+
+  /// Where the bytes of recordBytes(), headerBytes() and letters() lie in
+  /// the uncompressed file: [first, second).
+  using ByteRange = std::pair<std::uint64_t, std::uint64_t>;
+  ByteRange recordRange(std::size_t entry) const;
+  ByteRange headerRange(std::size_t entry) const;
+  ByteRange letterRange(std::size_t entry, std::uint64_t from, std::uint64_t to) const;
+  /// The ranges the reads to come will read, in that order: a BGZF file
+  /// inflates their blocks ahead of the reads; a plain file is read as asked.
+  void readAhead(const std::vector<ByteRange>& ranges);
 
   const std::string& path() const { return path_; }
   /// Whether the file is BGZF, and its size in uncompressed bytes.

@@ -185,6 +185,22 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   // handed out.
   for (const Wanted& wanted : reader->wanted_)
     if (!input->matches(wanted.entry)) return nullptr;
+  // The bytes next() and fill() will read, in their order: the blocks of a
+  // BGZF file are inflated ahead of them.
+  if (input->blocked()) {
+    std::vector<IndexedInput::ByteRange> ranges;
+    for (const Wanted& wanted : reader->wanted_) {
+      if (wanted.whole) {
+        ranges.push_back(input->recordRange(wanted.entry));
+        continue;
+      }
+      ranges.push_back(input->headerRange(wanted.entry));
+      const std::uint64_t length = input->index().entries[wanted.entry].length;
+      for (const IndexPlan::Stretch& s : wanted.stretches)
+        ranges.push_back(input->letterRange(wanted.entry, std::min(s.from, length), std::min(s.to, length)));
+    }
+    input->readAhead(ranges);
+  }
   reader->input_ = std::move(input);
   return reader;
 }
