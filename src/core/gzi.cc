@@ -289,7 +289,8 @@ bool BgzfReader::Layout::inflate(std::size_t block, Inflater& inflater, std::str
 }
 
 void BgzfReader::readAhead(std::vector<std::size_t> blocks) {
-  if (ahead_ || blocks.empty()) return;
+  ahead_.reset();
+  if (blocks.empty()) return;
   auto ahead = std::make_unique<Ahead>();
   ahead->layout = layout_;
   ahead->blocks = std::move(blocks);

@@ -56,8 +56,9 @@ class BgzfReader {
 
   /// The blocks later reads will ask for, in that order: they are inflated
   /// ahead of the reads on up to three threads of their own (one fewer than
-  /// the cores), at most 32 held. A read that asks for another block inflates it itself; the
-  /// bytes read are the same either way. Call once.
+  /// the cores), at most 32 held. A read that asks for another block
+  /// inflates it itself; the bytes read are the same either way. A later
+  /// call replaces the list.
   void readAhead(std::vector<std::size_t> blocks);
 
   struct Layout;

@@ -19,15 +19,19 @@ std::optional<std::string> slurp(const std::string& path, struct stat* st) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string text;
-  char buffer[1 << 16];
   bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode);
+  // Read straight into the text, sized as the file (more if it grows).
+  std::size_t got = 0;
+  if (ok) text.resize(static_cast<std::size_t>(st->st_size) + 1);
   while (ok) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (got == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
+  text.resize(got);
   ::close(fd);
   if (!ok) return std::nullopt;
   return text;
@@ -124,7 +128,7 @@ std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
   std::string_view first = std::string_view(*faiText).substr(0, firstLineEnd);
   std::size_t tabs = 0;
   for (char c : first) tabs += c == '\t';
-  std::optional<FaiIndex> index = parseFai(*faiText, tabs == 5 ? FaiKind::fastq : FaiKind::fasta);
+  std::optional<FaiIndex> index = parseFai(*faiText, tabs == 5 ? FaiKind::fastq : FaiKind::fasta, &input->byName_);
   bool fits = index.has_value() && !index->entries.empty();
   if (fits) {
     for (const FaiEntry& e : index->entries) {
@@ -138,7 +142,13 @@ std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
   }
   input->index_ = std::move(*index);
   for (std::size_t i = 0; i < input->index_.entries.size(); ++i) {
-    input->byName_.emplace(input->index_.entries[i].name, i);
+    const FaiEntry& e = input->index_.entries[i];
+    // A bound without division first (every line end counted, one more
+    // line than full ones): a million reads are checked at a glance.
+    const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
+    const std::uint64_t start = input->index_.kind == FaiKind::fastq ? e.qualOffset : e.offset;
+    const bool small = e.length < (std::uint64_t{1} << 40) && start < (std::uint64_t{1} << 60);
+    if (small && start + e.length * (1 + lineEnd) + lineEnd <= input->size_ + 2) continue;
     if (input->recordEnd(i) > input->size_ + 2) {
       input->warnMismatch();
       return nullptr;
@@ -148,9 +158,7 @@ std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
 }
 
 std::optional<std::size_t> IndexedInput::find(std::string_view name) const {
-  auto it = byName_.find(name);
-  if (it == byName_.end()) return std::nullopt;
-  return it->second;
+  return byName_.find(index_, name);
 }
 
 // Where a stretch of `length` letters laid out as e says, starting at
@@ -170,6 +178,29 @@ std::uint64_t IndexedInput::recordEnd(std::size_t entry) const {
 
 bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out) {
   if (bgzf_) return bgzf_->read(offset, n, out);
+  auto inSpan = [&] { return offset >= spanStart_ && n <= spanBytes_.size() && offset - spanStart_ <= spanBytes_.size() - n; };
+  if (!inSpan()) {
+    // The next span of the plan that holds the bytes is read whole (a span
+    // that ends before them is passed by).
+    while (nextSpan_ < spans_.size() && spans_[nextSpan_].second <= offset) ++nextSpan_;
+    if (nextSpan_ < spans_.size() && spans_[nextSpan_].first <= offset && offset + n <= spans_[nextSpan_].second) {
+      const ByteRange span = spans_[nextSpan_++];
+      spanBytes_.resize(span.second - span.first);
+      std::size_t got = 0;
+      while (got < spanBytes_.size()) {
+        ssize_t r = ::pread(fd_, spanBytes_.data() + got, spanBytes_.size() - got, static_cast<off_t>(span.first + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+      }
+      spanBytes_.resize(got);
+      spanStart_ = span.first;
+    }
+  }
+  if (inSpan()) {
+    out.assign(spanBytes_.data() + (offset - spanStart_), n);
+    return true;
+  }
   out.resize(n);
   std::size_t got = 0;
   while (got < n) {
@@ -259,8 +290,47 @@ IndexedInput::ByteRange IndexedInput::letterRange(std::size_t entry, std::uint64
   return {at(from), at(to - 1) + 1};
 }
 
+std::vector<IndexedInput::ByteRange> IndexedInput::checkRanges(std::size_t entry) const {
+  const FaiEntry& e = index_.entries[entry];
+  const std::uint64_t before = headerRange(entry).first;
+  const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
+  std::vector<ByteRange> ranges{{e.offset > before + (1 << 16) ? e.offset - (1 << 16) : before, e.offset}};
+  if (e.length > 0) {
+    const std::uint64_t last = (e.length - 1) / e.lineBases;
+    ranges.push_back({e.offset, e.offset + std::min<std::uint64_t>(e.lineBases, e.length) + lineEnd});
+    if (last > 0) ranges.push_back({e.offset + last * e.lineWidth, sequenceEnd(e)});
+  }
+  if (index_.kind == FaiKind::fastq) {
+    ranges.push_back({sequenceEnd(e), sequenceEnd(e) + 1});
+    if (recordEnd(entry) > 0) ranges.push_back({recordEnd(entry) - 1, recordEnd(entry)});
+  }
+  for (ByteRange& r : ranges) r = {std::min(r.first, size_), std::min(r.second, size_)};
+  return ranges;
+}
+
 void IndexedInput::readAhead(const std::vector<ByteRange>& ranges) {
-  if (!bgzf_) return;
+  if (!bgzf_) {
+    // Ranges less than 8 KiB apart are read together: one read of the
+    // reads' records of the benchmark instead of one each, for a few KiB
+    // more copied from the page cache (with 32 KiB the regions took no
+    // less time).
+    constexpr std::uint64_t kGap = 8 << 10, kSpan = 4 << 20;
+    spans_.clear();
+    nextSpan_ = 0;
+    for (const ByteRange& r : ranges) {
+      if (r.first >= r.second) continue;
+      if (!spans_.empty()) {
+        ByteRange& back = spans_.back();
+        const std::uint64_t end = std::max(back.second, r.second);
+        if (r.first >= back.first && r.first <= back.second + kGap && end - back.first <= kSpan) {
+          back.second = end;
+          continue;
+        }
+      }
+      spans_.push_back(r);
+    }
+    return;
+  }
   std::vector<std::size_t> blocks;
   for (const ByteRange& r : ranges) {
     if (r.first >= r.second || r.second > size_) continue;

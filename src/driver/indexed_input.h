@@ -63,8 +63,13 @@ class IndexedInput {
   ByteRange recordRange(std::size_t entry) const;
   ByteRange headerRange(std::size_t entry) const;
   ByteRange letterRange(std::size_t entry, std::uint64_t from, std::uint64_t to) const;
-  /// The ranges the reads to come will read, in that order: a BGZF file
-  /// inflates their blocks ahead of the reads; a plain file is read as asked.
+  /// The ranges matches(entry) reads.
+  std::vector<ByteRange> checkRanges(std::size_t entry) const;
+  /// The ranges the reads to come will read, in that order (a later call
+  /// replaces the plan): a plain file reads neighbouring ranges (less than
+  /// 8 KiB apart, up to 4 MiB in all) with one read, then cuts the reads
+  /// out of it; a BGZF file inflates their blocks ahead of the reads. The
+  /// bytes read are the same as without.
   void readAhead(const std::vector<ByteRange>& ranges);
 
   const std::string& path() const { return path_; }
@@ -83,9 +88,15 @@ class IndexedInput {
 
   std::string path_;
   FaiIndex index_;
-  std::unordered_map<std::string_view, std::size_t> byName_;
+  FaiNames byName_;
   int fd_ = -1;                  // a plain file
   std::optional<BgzfReader> bgzf_;  // a BGZF file
   std::uint64_t size_ = 0;       // uncompressed bytes
+  // A plain file's plan of readAhead(): the spans to read whole, in order,
+  // the next one to look at, and the bytes of the span read last.
+  std::vector<ByteRange> spans_;
+  std::size_t nextSpan_ = 0;
+  std::uint64_t spanStart_ = 0;
+  std::string spanBytes_;
   bool warned_ = false;
 };

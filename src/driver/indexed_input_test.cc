@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,72 @@ TEST(IndexedInput, LettersRefuseBytesThatAreNoLetters) {
     EXPECT_EQ(input->letters(0, c.from, c.to, out), c.ok);
     if (c.ok) {
       EXPECT_EQ(out, std::string("ACGTACGTACGT").substr(c.from, c.to - c.from));
+    }
+  }
+}
+
+// Records PREFIX0 .. PREFIX(n-1), each of `letters` letters in lines of 7.
+std::string fastaOf(const std::string& prefix, int records, int letters, std::vector<std::string>* sequences) {
+  std::string text;
+  std::uint32_t state = 7;
+  for (int r = 0; r < records; ++r) {
+    std::string seq;
+    for (int i = 0; i < letters; ++i) {
+      state = state * 1103515245u + 12345u;
+      seq += "ACGT"[state >> 30];
+    }
+    text += ">" + prefix + std::to_string(r) + " some words\n";
+    for (int i = 0; i < letters; i += 7) text += seq.substr(i, 7) + "\n";
+    sequences->push_back(seq);
+  }
+  return text;
+}
+
+TEST(IndexedInput, ReadsPlannedRangesTogetherAsItWouldApart) {
+  // 300 records of 50 letters (about 80 bytes each), and three of 20,000
+  // (far apart): ranges a plan names, read in one go or one by one, give
+  // the same bytes, in whatever order they are asked.
+  std::vector<std::string> seqs;
+  std::string text = fastaOf("r", 300, 50, &seqs);
+  text += fastaOf("long", 3, 20000, &seqs);
+  const struct {
+    const char* what;
+    std::vector<std::size_t> records;  // read whole, in this order
+    std::vector<std::size_t> planned;  // given to readAhead, in this order
+  } cases[] = {
+      {"neighbouring records, as planned", {10, 11, 12, 13}, {10, 11, 12, 13}},
+      {"every tenth record", {0, 10, 20, 30, 290}, {0, 10, 20, 30, 290}},
+      {"records in reverse order", {13, 12, 11, 10}, {13, 12, 11, 10}},
+      {"read in another order than planned", {12, 10, 299, 11}, {10, 11, 12, 299}},
+      {"records far apart", {300, 302}, {300, 302}},
+      {"the last record of the file", {302}, {302}},
+      {"the first record of the file", {0}, {0}},
+      {"nothing planned", {5, 6}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const std::string file = folder.write("x.fa", text);
+    folder.write("x.fa.fai", faiOf(text));
+    auto input = IndexedInput::open(file);
+    ASSERT_NE(input, nullptr);
+    std::vector<IndexedInput::ByteRange> ranges;
+    for (std::size_t r : c.planned) {
+      for (const auto& range : input->checkRanges(r)) ranges.push_back(range);
+      ranges.push_back(input->recordRange(r));
+    }
+    input->readAhead(ranges);
+    for (std::size_t r : c.records) {
+      SCOPED_TRACE(r);
+      EXPECT_TRUE(input->matches(r));
+      std::string bytes;
+      ASSERT_TRUE(input->recordBytes(r, bytes));
+      const IndexedInput::ByteRange range = input->recordRange(r);
+      EXPECT_EQ(bytes, text.substr(range.first, range.second - range.first));
+      std::string letters;
+      const std::uint64_t length = seqs[r].size();
+      ASSERT_TRUE(input->letters(r, length / 3, length, letters));
+      EXPECT_EQ(letters, seqs[r].substr(length / 3));
     }
   }
 }

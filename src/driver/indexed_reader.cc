@@ -39,13 +39,14 @@ bool alwaysThroughIndex() {
 }  // namespace
 
 // Whether reading the wanted records through the index costs less than
-// reading the file through. Each record read costs a few reads of its own
-// (its checks, its bytes) and each stretch one; the file read through costs
-// its bytes. Figures from bench/run on the benchmark genome and reads: about
-// 13 us a record and 5 us a stretch against 0.7 ns a byte for a plain file.
-// A BGZF file read through costs about 1.4 ns a byte (inflated on a thread
-// of its own); through its index each block a read touches is inflated once,
-// about 70 us for one of 64 KiB, so the count of blocks decides.
+// reading the file through. Each record read costs its checks and its bytes
+// (neighbouring ones read together) and each stretch a read; the file read
+// through costs its bytes. Figures from bench/run on the benchmark genome
+// and reads: about 1 us a record (3 us alone) and 5 us a stretch against
+// 0.7 ns a byte for a plain file. A BGZF file read through costs about 1.4
+// ns a byte (inflated on a thread of its own); through its index each block
+// a read touches is inflated once, about 70 us for one of 64 KiB on one
+// thread, so the count of blocks decides.
 bool IndexedReader::worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted) {
   if (alwaysThroughIndex()) return true;
   const bool blocked = input.blocked();
@@ -65,8 +66,8 @@ bool IndexedReader::worthIt(const IndexedInput& input, const std::vector<Wanted>
       blocks += letters * bytesPerLetter / blockBytes + 1;
     }
   }
-  const double through = blocked ? std::min(blocks, static_cast<double>(input.blocks())) * 70e-6 + records * 13e-6
-                                 : records * 13e-6 + stretches * 5e-6;
+  const double through = blocked ? std::min(blocks, static_cast<double>(input.blocks())) * 70e-6 + records * 3e-6
+                                 : records * 3e-6 + stretches * 5e-6;
   const double streamed = static_cast<double>(input.size()) * (blocked ? 1.4e-9 : 0.7e-9);
   return through < streamed;
 }
@@ -112,13 +113,16 @@ bool IndexedReader::fastq() const { return input_->index().kind == FaiKind::fast
 
 std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, const IndexPlan& plan, Kind kind) {
   // Before the index is read (a million records make a .fai of tens of
-  // megabytes, read at about 20 ns a byte): when the records the name list
-  // alone needs would cost more than reading the file, the file is read.
+  // megabytes, read at about 4.5 ns a byte, most of it the memory its
+  // entries take): when the index and the records the name list alone needs
+  // would cost more than reading the file, the file is read. (The 100,000
+  // reads of bench/run's names task, every tenth of the file, cost 0.25 s
+  // so against 0.11 s streaming: the .fai is a sixth of the FASTA's size.)
   struct stat file {}, fai {};
   if (::stat(path.c_str(), &file) != 0 || ::stat((path + ".fai").c_str(), &fai) != 0) return nullptr;
   const double listed = plan.names != nullptr ? static_cast<double>(nameCount(*plan.names)) : 0.0;
   if (!alwaysThroughIndex() &&
-      listed * 13e-6 + static_cast<double>(fai.st_size) * 20e-9 >= static_cast<double>(file.st_size) * 0.7e-9)
+      listed * 1e-6 + static_cast<double>(fai.st_size) * 4.5e-9 >= static_cast<double>(file.st_size) * 0.7e-9)
     return nullptr;
   std::unique_ptr<IndexedInput> input = IndexedInput::open(path);
   if (!input) return nullptr;
@@ -183,24 +187,28 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   if (!worthIt(*input, reader->wanted_)) return nullptr;
   // Every record read is checked against the file before the first is
   // handed out.
+  // The bytes the checks, and then next() and fill(), will read, in their
+  // order: neighbouring ones are read together.
+  std::vector<IndexedInput::ByteRange> ranges;
+  for (const Wanted& wanted : reader->wanted_) {
+    std::vector<IndexedInput::ByteRange> check = input->checkRanges(wanted.entry);
+    ranges.insert(ranges.end(), check.begin(), check.end());
+  }
+  input->readAhead(ranges);
   for (const Wanted& wanted : reader->wanted_)
     if (!input->matches(wanted.entry)) return nullptr;
-  // The bytes next() and fill() will read, in their order: the blocks of a
-  // BGZF file are inflated ahead of them.
-  if (input->blocked()) {
-    std::vector<IndexedInput::ByteRange> ranges;
-    for (const Wanted& wanted : reader->wanted_) {
-      if (wanted.whole) {
-        ranges.push_back(input->recordRange(wanted.entry));
-        continue;
-      }
-      ranges.push_back(input->headerRange(wanted.entry));
-      const std::uint64_t length = input->index().entries[wanted.entry].length;
-      for (const IndexPlan::Stretch& s : wanted.stretches)
-        ranges.push_back(input->letterRange(wanted.entry, std::min(s.from, length), std::min(s.to, length)));
+  ranges.clear();
+  for (const Wanted& wanted : reader->wanted_) {
+    if (wanted.whole) {
+      ranges.push_back(input->recordRange(wanted.entry));
+      continue;
     }
-    input->readAhead(ranges);
+    ranges.push_back(input->headerRange(wanted.entry));
+    const std::uint64_t length = input->index().entries[wanted.entry].length;
+    for (const IndexPlan::Stretch& s : wanted.stretches)
+      ranges.push_back(input->letterRange(wanted.entry, std::min(s.from, length), std::min(s.to, length)));
   }
+  input->readAhead(ranges);
   reader->input_ = std::move(input);
   return reader;
 }
