@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/alphabet.h"
+#include "core/diag.h"
 
 namespace {
 
@@ -220,7 +221,11 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   chunk.stretched = !wanted.whole;
   bool ok = chunk.stretched ? input_->headerBytes(wanted.entry, chunk.bytes)
                             : input_->recordBytes(wanted.entry, chunk.bytes);
-  if (!ok) return std::nullopt;
+  // Bytes checked before the first record was handed out that cannot be
+  // read now end the run: the records after them would be lost otherwise.
+  if (!ok && input_->blocked())
+    fail(2, "Cannot read %s: corrupt or truncated BGZF data\n", input_->path().c_str());
+  if (!ok) fail(2, "Cannot read %s: the index %s.fai does not match it\n", input_->path().c_str(), input_->path().c_str());
   if (!chunk.stretched) ++at_;
   return chunk;
 }
