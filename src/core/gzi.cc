@@ -246,11 +246,15 @@ bool BgzfReader::Layout::inflate(std::size_t block, Inflater& inflater, std::str
   // Empty blocks (an end-of-file marker, say) may come before the one that
   // holds the data; the first block of the file may be one.
   for (;;) {
-    // The block whole in one read: its header gives its size, at most 64 KiB.
+    // The block whole in one read: it ends where the next block of the
+    // index starts (the last, at most 64 KiB on); its header gives its size.
+    const std::uint64_t next = block + 1 < starts.size() ? starts[block + 1].compressed : at + kMaxBlock;
+    const std::size_t first =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(next > at ? next - at : 0, kHeaderBytes, kMaxBlock));
     compressed.resize(kMaxBlock);
     std::size_t got = 0;
     while (got < kHeaderBytes) {
-      ssize_t r = ::pread(fd, compressed.data() + got, kMaxBlock - got, static_cast<off_t>(at + got));
+      ssize_t r = ::pread(fd, compressed.data() + got, first - got, static_cast<off_t>(at + got));
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) return false;
       got += static_cast<std::size_t>(r);
