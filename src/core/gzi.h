@@ -1,7 +1,7 @@
 // The .gzi index of a BGZF file, as bgzip -r and samtools faidx write it:
 // the count of entries, then for every block that holds data but the first
 // its compressed and uncompressed start offset, each a little-endian 64-bit
-// number.
+// number; and the reading of a BGZF file through it.
 #pragma once
 
 #include <cstdint>

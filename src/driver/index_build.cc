@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/decompress.h"
@@ -76,6 +77,10 @@ bool indexFile(const std::string& path, const std::string& inputFormat) {
       reportError("Cannot read %s: %s\n", path.c_str(), "corrupt or truncated BGZF data");
       return false;
     }
+    // Every block in turn, inflated ahead on a few threads.
+    std::vector<std::size_t> all(blocks->blocks());
+    for (std::size_t b = 0; b < all.size(); ++b) all[b] = b;
+    blocks->readAhead(std::move(all));
   }
   FaiBuilder builder;
   std::string buffer;

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,9 +88,9 @@ class IndexedInput {
   std::string path_;
   FaiIndex index_;
   FaiNames byName_;
-  int fd_ = -1;                  // a plain file
+  int fd_ = -1;                     // a plain file
   std::optional<BgzfReader> bgzf_;  // a BGZF file
-  std::uint64_t size_ = 0;       // uncompressed bytes
+  std::uint64_t size_ = 0;          // uncompressed bytes
   // A plain file's plan of readAhead(): the spans to read whole, in order,
   // the next one to look at, and the bytes of the span read last.
   std::vector<ByteRange> spans_;

@@ -187,9 +187,8 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   }
   if (!worthIt(*input, reader->wanted_)) return nullptr;
   // Every record read is checked against the file before the first is
-  // handed out.
-  // The bytes the checks, and then next() and fill(), will read, in their
-  // order: neighbouring ones are read together.
+  // handed out. The bytes the checks, and then next() and fill(), will read
+  // are planned, in their order: neighbouring ones are read together.
   std::vector<IndexedInput::ByteRange> ranges;
   for (const Wanted& wanted : reader->wanted_) {
     std::vector<IndexedInput::ByteRange> check = input->checkRanges(wanted.entry);
