@@ -703,6 +703,29 @@ int fuzzFai(const std::uint8_t* data, std::size_t size) {
     if (last.name != e.name || !std::equal(codes.begin(), codes.end(), last.codes.begin(), last.codes.end()))
       std::abort();
   }
+  // Read through a plan of its ranges (neighbouring ones read together),
+  // every answer is the one read without.
+  auto planned = IndexedInput::open(path);
+  if ((input == nullptr) != (planned == nullptr)) std::abort();
+  if (!input) return 0;
+  std::vector<IndexedInput::ByteRange> ranges;
+  const std::size_t count = input->index().entries.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const auto& r : planned->checkRanges(i)) ranges.push_back(r);
+    ranges.push_back(planned->recordRange(i));
+    const std::uint64_t length = std::min<std::uint64_t>(input->index().entries[i].length, 1u << 20);
+    ranges.push_back(planned->letterRange(i, length / 3, length));
+  }
+  planned->readAhead(ranges);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (input->matches(i) != planned->matches(i)) std::abort();
+    std::string apart, together;
+    if (input->recordBytes(i, apart) != planned->recordBytes(i, together) || apart != together) std::abort();
+    const std::uint64_t length = std::min<std::uint64_t>(input->index().entries[i].length, 1u << 20);
+    if (input->letters(i, length / 3, length, apart) != planned->letters(i, length / 3, length, together) ||
+        apart != together)
+      std::abort();
+  }
   return 0;
 }
 

@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 #include <isa-l/igzip_lib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/alphabet.h"
 #include "core/char_reader.h"
+#include "core/compress_writer.h"
 #include "core/sequence.h"
 
 /// A record of `alphabet` whose codes spell `symbols` (each byte through the
@@ -112,5 +115,17 @@ inline std::string gzipped(const std::string& text) {
   while (s.internal_state.state != ZSTATE_END)
     if (isal_deflate(&s) != COMP_OK) return {};
   out.resize(s.total_out);
+  return out;
+}
+
+/// `text` as BGZF, as bgzip writes it at its default level but in blocks of
+/// at most blockBytes (small blocks put block borders where a test wants
+/// them), with the empty block that ends the file.
+inline std::string bgzipped(std::string_view text, std::size_t blockBytes = 65280) {
+  BlockCompressor compressor(OutputCompression::bgzf, levelRange(OutputCompression::bgzf).fallback);
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); at += blockBytes)
+    compressor.compress(std::span<const char>(text.data() + at, std::min(blockBytes, text.size() - at)), out);
+  compressor.finish(out);
   return out;
 }

@@ -2,14 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <htslib/bgzf.h>
-#include <htslib/hts.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/decompress.h"
@@ -57,47 +57,57 @@ bool indexFile(const std::string& path, const std::string& inputFormat) {
                 path.c_str(), compressionName(kind));
     return false;
   }
-  BGZF* in = ::bgzf_open(path.c_str(), "r");
-  if (in == nullptr) {
-    reportError("Cannot open %s: %s\n", path.c_str(), std::strerror(errno != 0 ? errno : EIO));
-    return false;
-  }
-  const int compression = ::bgzf_compression(in);
-  if (compression == gzip) {
-    ::bgzf_close(in);
-    reportError("%s is gzip but not BGZF: an index needs blocked gzip (recompress it with bgzip)\n", path.c_str());
-    return false;
-  }
-  const bool blocked = compression == bgzf;
-  // The blocks are inflated on a few threads of htslib's. htslib builds no
-  // .gzi while it reads on threads, so the .gzi comes from a walk over the
-  // block headers instead.
   std::optional<std::string> gzi;
-  if (blocked) {
+  std::optional<BgzfReader> blocks;
+  if (kind == Compression::gzip) {
+    if (!startsAsBgzf(fd)) {
+      reportError("%s is gzip but not BGZF: an index needs blocked gzip (recompress it with bgzip)\n", path.c_str());
+      return false;
+    }
+    // The .gzi comes from a walk over the block headers, before anything
+    // is inflated.
     std::string why;
     gzi = buildGzi(fd, &why);
     if (!gzi) {
-      ::bgzf_close(in);
       reportError("Cannot read %s: %s\n", path.c_str(), why.c_str());
       return false;
     }
-    (void)::bgzf_mt(in, 4, 64);
-  }
-  FaiBuilder builder;
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    ssize_t n = ::bgzf_read(in, buffer.data(), buffer.size());
-    if (n < 0) {
-      ::bgzf_close(in);
-      reportError("Cannot read %s: %s\n", path.c_str(), blocked ? "corrupt or truncated BGZF data" : std::strerror(errno));
+    blocks = BgzfReader::open(fd, *gzi);
+    if (!blocks) {
+      reportError("Cannot read %s: %s\n", path.c_str(), "corrupt or truncated BGZF data");
       return false;
     }
-    if (n == 0) break;
-    if (!builder.feed(std::span<const char>(buffer.data(), static_cast<std::size_t>(n)))) break;
+    // Every block in turn, inflated ahead on a few threads.
+    std::vector<std::size_t> all(blocks->blocks());
+    for (std::size_t b = 0; b < all.size(); ++b) all[b] = b;
+    blocks->readAhead(std::move(all));
+  }
+  FaiBuilder builder;
+  std::string buffer;
+  constexpr std::size_t kPiece = 1 << 20;
+  for (std::uint64_t offset = 0;;) {
+    if (blocks) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, blocks->size() - offset));
+      if (!blocks->read(offset, n, buffer)) {
+        reportError("Cannot read %s: %s\n", path.c_str(), "corrupt or truncated BGZF data");
+        return false;
+      }
+    } else {
+      buffer.resize(kPiece);
+      ssize_t n = ::pread(fd, buffer.data(), kPiece, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        reportError("Cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+      }
+      buffer.resize(static_cast<std::size_t>(n));
+    }
+    if (buffer.empty()) break;
+    offset += buffer.size();
+    if (!builder.feed(std::span<const char>(buffer.data(), buffer.size()))) break;
   }
   std::optional<FaiIndex> index = builder.finish();
   if (!index) {
-    ::bgzf_close(in);
     const FaiError& error = *builder.error();
     if (error.line == 0) {
       reportError("Cannot index %s: %s\n", path.c_str(), error.message.c_str());
@@ -109,11 +119,9 @@ bool indexFile(const std::string& path, const std::string& inputFormat) {
   }
   const bool fastq = index->kind == FaiKind::fastq;
   if ((inputFormat == "fasta" && fastq) || (inputFormat == "fastq" && !fastq)) {
-    ::bgzf_close(in);
     reportError("%s is %s, not %s as -I says\n", path.c_str(), fastq ? "FASTQ" : "FASTA", inputFormat.c_str());
     return false;
   }
-  ::bgzf_close(in);
   if (gzi && !writeIndexFile(path + ".gzi", *gzi)) return false;
   return writeIndexFile(path + ".fai", formatFai(*index));
 }
@@ -143,8 +151,6 @@ int writeIndexes(const Options& options) {
     reportError("--index reads FASTA and FASTQ files, not %s\n", format.c_str());
     return 1;
   }
-  // htslib's own messages would repeat ours.
-  ::hts_set_log_level(HTS_LOG_OFF);
   for (const std::string& operand : options.operands)
     if (!indexFile(operand, format)) return 2;
   return 0;

@@ -1,11 +1,10 @@
 #include "driver/indexed_input.h"
 
 #include <fcntl.h>
-#include <htslib/bgzf.h>
-#include <htslib/hts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/decompress.h"
@@ -20,15 +19,19 @@ std::optional<std::string> slurp(const std::string& path, struct stat* st) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string text;
-  char buffer[1 << 16];
   bool ok = ::fstat(fd, st) == 0 && S_ISREG(st->st_mode);
+  // Read straight into the text, sized as the file (more if it grows).
+  std::size_t got = 0;
+  if (ok) text.resize(static_cast<std::size_t>(st->st_size) + 1);
   while (ok) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (got == text.size()) text.resize(text.size() * 2);
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
+  text.resize(got);
   ::close(fd);
   if (!ok) return std::nullopt;
   return text;
@@ -51,6 +54,26 @@ bool allLetters(const char* p, std::uint64_t n, FaiKind kind) {
   return bad == 0;
 }
 
+// How many of the n bytes at p are not letters (as allLetters counts them;
+// a NUL byte of FASTQ counts twice).
+std::uint64_t nonLetters(const char* p, std::uint64_t n, FaiKind kind) {
+  const unsigned char mark = kind == FaiKind::fasta ? '>' : 0;
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  auto notLetter = [mark](unsigned char c) {
+    return static_cast<unsigned>(static_cast<unsigned char>(c - 0x21u) >= 0x5eu) + (c == mark);
+  };
+  std::uint64_t count = 0, k = 0;
+  // 32 bytes at a time: a loop of fixed length, which the compiler turns
+  // into vector instructions at -O2 (one of unknown length it leaves as it is).
+  for (; k + 32 <= n; k += 32) {
+    unsigned char run = 0;
+    for (std::uint64_t j = 0; j < 32; ++j) run = static_cast<unsigned char>(run + notLetter(u[k + j]));
+    count += run;
+  }
+  for (; k < n; ++k) count += notLetter(u[k]);
+  return count;
+}
+
 bool olderThan(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_sec < b.st_mtim.tv_sec ||
          (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec < b.st_mtim.tv_nsec);
@@ -59,8 +82,8 @@ bool olderThan(const struct stat& a, const struct stat& b) {
 }  // namespace
 
 IndexedInput::~IndexedInput() {
+  bgzf_.reset();
   if (fd_ >= 0) ::close(fd_);
-  if (bgzf_ != nullptr) ::bgzf_close(bgzf_);
 }
 
 void IndexedInput::warnMismatch() {
@@ -93,26 +116,19 @@ std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
     std::optional<std::string> gzi = slurp(path + ".gzi", &gziStat);
     // A gzip file without its .gzi (or not BGZF) is streamed as any other.
     if (!gzi) return nullptr;
-    std::optional<std::uint64_t> size = olderThan(gziStat, fileStat) ? std::nullopt : plainSizeOf(input->fd_, *gzi);
-    if (!size) {
+    if (!olderThan(gziStat, fileStat)) input->bgzf_ = BgzfReader::open(input->fd_, *gzi);
+    if (!input->bgzf_) {
       input->warnMismatch();
       return nullptr;
     }
-    input->size_ = *size;
-    ::hts_set_log_level(HTS_LOG_OFF);
-    input->bgzf_ = ::bgzf_open(path.c_str(), "r");
-    if (input->bgzf_ == nullptr || ::bgzf_compression(input->bgzf_) != bgzf ||
-        ::bgzf_index_load(input->bgzf_, path.c_str(), ".gzi") != 0) {
-      input->warnMismatch();
-      return nullptr;
-    }
+    input->size_ = input->bgzf_->size();
   }
   // Six columns: FASTQ; five: FASTA.
   const std::size_t firstLineEnd = faiText->find('\n');
   std::string_view first = std::string_view(*faiText).substr(0, firstLineEnd);
   std::size_t tabs = 0;
   for (char c : first) tabs += c == '\t';
-  std::optional<FaiIndex> index = parseFai(*faiText, tabs == 5 ? FaiKind::fastq : FaiKind::fasta);
+  std::optional<FaiIndex> index = parseFai(*faiText, tabs == 5 ? FaiKind::fastq : FaiKind::fasta, &input->byName_);
   bool fits = index.has_value() && !index->entries.empty();
   if (fits) {
     for (const FaiEntry& e : index->entries) {
@@ -126,7 +142,13 @@ std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
   }
   input->index_ = std::move(*index);
   for (std::size_t i = 0; i < input->index_.entries.size(); ++i) {
-    input->byName_.emplace(input->index_.entries[i].name, i);
+    const FaiEntry& e = input->index_.entries[i];
+    // A bound without division first (every line end counted, one more
+    // line than full ones): a million reads are checked at a glance.
+    const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
+    const std::uint64_t start = input->index_.kind == FaiKind::fastq ? e.qualOffset : e.offset;
+    const bool small = e.length < (std::uint64_t{1} << 40) && start < (std::uint64_t{1} << 60);
+    if (small && start + e.length * (1 + lineEnd) + lineEnd <= input->size_ + 2) continue;
     if (input->recordEnd(i) > input->size_ + 2) {
       input->warnMismatch();
       return nullptr;
@@ -136,9 +158,7 @@ std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
 }
 
 std::optional<std::size_t> IndexedInput::find(std::string_view name) const {
-  auto it = byName_.find(name);
-  if (it == byName_.end()) return std::nullopt;
-  return it->second;
+  return byName_.find(index_, name);
 }
 
 // Where a stretch of `length` letters laid out as e says, starting at
@@ -157,22 +177,37 @@ std::uint64_t IndexedInput::recordEnd(std::size_t entry) const {
 }
 
 bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out) {
+  if (bgzf_) return bgzf_->read(offset, n, out);
+  auto inSpan = [&] { return offset >= spanStart_ && n <= spanBytes_.size() && offset - spanStart_ <= spanBytes_.size() - n; };
+  if (!inSpan()) {
+    // The next span of the plan that holds the bytes is read whole (a span
+    // that ends before them is passed by).
+    while (nextSpan_ < spans_.size() && spans_[nextSpan_].second <= offset) ++nextSpan_;
+    if (nextSpan_ < spans_.size() && spans_[nextSpan_].first <= offset && offset + n <= spans_[nextSpan_].second) {
+      const ByteRange span = spans_[nextSpan_++];
+      spanBytes_.resize(span.second - span.first);
+      std::size_t got = 0;
+      while (got < spanBytes_.size()) {
+        ssize_t r = ::pread(fd_, spanBytes_.data() + got, spanBytes_.size() - got, static_cast<off_t>(span.first + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+      }
+      spanBytes_.resize(got);
+      spanStart_ = span.first;
+    }
+  }
+  if (inSpan()) {
+    out.assign(spanBytes_.data() + (offset - spanStart_), n);
+    return true;
+  }
   out.resize(n);
   std::size_t got = 0;
-  if (bgzf_ != nullptr) {
-    if (::bgzf_useek(bgzf_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-    while (got < n) {
-      ssize_t r = ::bgzf_read(bgzf_, out.data() + got, n - got);
-      if (r <= 0) break;
-      got += static_cast<std::size_t>(r);
-    }
-  } else {
-    while (got < n) {
-      ssize_t r = ::pread(fd_, out.data() + got, n - got, static_cast<off_t>(offset + got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      got += static_cast<std::size_t>(r);
-    }
+  while (got < n) {
+    ssize_t r = ::pread(fd_, out.data() + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
   }
   out.resize(got);
   return got == n;
@@ -238,16 +273,81 @@ bool IndexedInput::matches(std::size_t entry) {
   return ok;
 }
 
-bool IndexedInput::recordBytes(std::size_t entry, std::string& out) {
+IndexedInput::ByteRange IndexedInput::recordRange(std::size_t entry) const {
   const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
-  const std::uint64_t to = std::min(recordEnd(entry), size_);
-  return read(from, to - from, out);
+  return {from, std::min(recordEnd(entry), size_)};
+}
+
+IndexedInput::ByteRange IndexedInput::headerRange(std::size_t entry) const {
+  const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
+  return {from, std::min(index_.entries[entry].offset, size_)};
+}
+
+IndexedInput::ByteRange IndexedInput::letterRange(std::size_t entry, std::uint64_t from, std::uint64_t to) const {
+  const FaiEntry& e = index_.entries[entry];
+  if (from >= to) return {e.offset, e.offset};
+  auto at = [&](std::uint64_t p) { return e.offset + p / e.lineBases * e.lineWidth + p % e.lineBases; };
+  return {at(from), at(to - 1) + 1};
+}
+
+std::vector<IndexedInput::ByteRange> IndexedInput::checkRanges(std::size_t entry) const {
+  const FaiEntry& e = index_.entries[entry];
+  const std::uint64_t before = headerRange(entry).first;
+  const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
+  std::vector<ByteRange> ranges{{e.offset > before + (1 << 16) ? e.offset - (1 << 16) : before, e.offset}};
+  if (e.length > 0) {
+    const std::uint64_t last = (e.length - 1) / e.lineBases;
+    ranges.push_back({e.offset, e.offset + std::min<std::uint64_t>(e.lineBases, e.length) + lineEnd});
+    if (last > 0) ranges.push_back({e.offset + last * e.lineWidth, sequenceEnd(e)});
+  }
+  if (index_.kind == FaiKind::fastq) {
+    ranges.push_back({sequenceEnd(e), sequenceEnd(e) + 1});
+    if (recordEnd(entry) > 0) ranges.push_back({recordEnd(entry) - 1, recordEnd(entry)});
+  }
+  for (ByteRange& r : ranges) r = {std::min(r.first, size_), std::min(r.second, size_)};
+  return ranges;
+}
+
+void IndexedInput::readAhead(const std::vector<ByteRange>& ranges) {
+  if (!bgzf_) {
+    // Ranges less than 8 KiB apart are read together: one read of the
+    // reads' records of the benchmark instead of one each, for a few KiB
+    // more copied from the page cache (with 32 KiB the regions took no
+    // less time).
+    constexpr std::uint64_t kGap = 8 << 10, kSpan = 4 << 20;
+    spans_.clear();
+    nextSpan_ = 0;
+    for (const ByteRange& r : ranges) {
+      if (r.first >= r.second) continue;
+      if (!spans_.empty()) {
+        ByteRange& back = spans_.back();
+        const std::uint64_t end = std::max(back.second, r.second);
+        if (r.first >= back.first && r.first <= back.second + kGap && end - back.first <= kSpan) {
+          back.second = end;
+          continue;
+        }
+      }
+      spans_.push_back(r);
+    }
+    return;
+  }
+  std::vector<std::size_t> blocks;
+  for (const ByteRange& r : ranges) {
+    if (r.first >= r.second || r.second > size_) continue;
+    for (std::size_t b = bgzf_->blockOf(r.first), last = bgzf_->blockOf(r.second - 1); b <= last; ++b)
+      if (blocks.empty() || blocks.back() != b) blocks.push_back(b);
+  }
+  bgzf_->readAhead(std::move(blocks));
+}
+
+bool IndexedInput::recordBytes(std::size_t entry, std::string& out) {
+  const ByteRange r = recordRange(entry);
+  return r.first <= r.second && read(r.first, r.second - r.first, out);
 }
 
 bool IndexedInput::headerBytes(std::size_t entry, std::string& out) {
-  const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
-  const std::uint64_t to = std::min(index_.entries[entry].offset, size_);
-  return from <= to && read(from, to - from, out);
+  const ByteRange r = headerRange(entry);
+  return r.first <= r.second && read(r.first, r.second - r.first, out);
 }
 
 bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out) {
@@ -256,25 +356,28 @@ bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t 
   const FaiEntry& e = index_.entries[entry];
   if (to > e.length) return false;
   const std::uint64_t B = e.lineBases, W = e.lineWidth;
-  auto at = [&](std::uint64_t p) { return e.offset + p / B * W + p % B; };
-  const std::uint64_t first = at(from), last = at(to - 1) + 1;
+  const auto [first, last] = letterRange(entry, from, to);
   std::string bytes;
   if (!read(first, last - first, bytes)) return false;
+  // One pass over all the bytes counts those that are not letters: they
+  // must be the line ends between the lines of the stretch, each where the
+  // index puts it, and nothing else.
+  const std::uint64_t lineEnd = W - B;
+  const std::uint64_t breaks = (to - 1) / B - from / B;
+  if (nonLetters(bytes.data(), bytes.size(), index_.kind) != breaks * lineEnd) return false;
   out.reserve(to - from);
   std::uint64_t p = from;
   std::size_t i = 0;
   while (p < to) {
     const std::uint64_t lineRest = std::min(B - p % B, to - p);
-    const char* s = bytes.data() + i;
-    if (!allLetters(s, lineRest, index_.kind)) return false;
-    out.append(s, lineRest);
+    out.append(bytes.data() + i, lineRest);
     i += lineRest;
     p += lineRest;
     if (p < to) {
       // The line end between two lines of the stretch.
-      if (W - B == 2 && bytes[i] != '\r') return false;
-      if (bytes[i + W - B - 1] != '\n') return false;
-      i += W - B;
+      if (lineEnd == 2 && bytes[i] != '\r') return false;
+      if (bytes[i + lineEnd - 1] != '\n') return false;
+      i += lineEnd;
     }
   }
   return true;

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "core/gzi.h"
 #include "formats/plain/fai.h"
 
 class IndexedInput {
@@ -54,9 +56,26 @@ class IndexedInput {
   /// letter is not one, or a line end is not where the index puts it.
   bool letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out);
 
+  /// Where the bytes of recordBytes(), headerBytes() and letters() lie in
+  /// the uncompressed file: [first, second).
+  using ByteRange = std::pair<std::uint64_t, std::uint64_t>;
+  ByteRange recordRange(std::size_t entry) const;
+  ByteRange headerRange(std::size_t entry) const;
+  ByteRange letterRange(std::size_t entry, std::uint64_t from, std::uint64_t to) const;
+  /// The ranges matches(entry) reads.
+  std::vector<ByteRange> checkRanges(std::size_t entry) const;
+  /// The ranges the reads to come will read, in that order (a later call
+  /// replaces the plan): a plain file reads neighbouring ranges (less than
+  /// 8 KiB apart, up to 4 MiB in all) with one read, then cuts the reads
+  /// out of it; a BGZF file inflates their blocks ahead of the reads. The
+  /// bytes read are the same as without.
+  void readAhead(const std::vector<ByteRange>& ranges);
+
   const std::string& path() const { return path_; }
   /// Whether the file is BGZF, and its size in uncompressed bytes.
-  bool blocked() const { return bgzf_ != nullptr; }
+  bool blocked() const { return bgzf_.has_value(); }
+  /// Of a BGZF file, the blocks that hold data (0 for a plain file).
+  std::size_t blocks() const { return bgzf_ ? bgzf_->blocks() : 0; }
   std::uint64_t size() const { return size_; }
 
  private:
@@ -68,9 +87,15 @@ class IndexedInput {
 
   std::string path_;
   FaiIndex index_;
-  std::unordered_map<std::string_view, std::size_t> byName_;
-  int fd_ = -1;                  // a plain file
-  struct BGZF* bgzf_ = nullptr;  // a BGZF file
-  std::uint64_t size_ = 0;       // uncompressed bytes
+  FaiNames byName_;
+  int fd_ = -1;                     // a plain file
+  std::optional<BgzfReader> bgzf_;  // a BGZF file
+  std::uint64_t size_ = 0;          // uncompressed bytes
+  // A plain file's plan of readAhead(): the spans to read whole, in order,
+  // the next one to look at, and the bytes of the span read last.
+  std::vector<ByteRange> spans_;
+  std::size_t nextSpan_ = 0;
+  std::uint64_t spanStart_ = 0;
+  std::string spanBytes_;
   bool warned_ = false;
 };

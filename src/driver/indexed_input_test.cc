@@ -1,16 +1,17 @@
 #include "driver/indexed_input.h"
 
 #include "core/gzi.h"
+#include "core/test_support.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <htslib/bgzf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +84,106 @@ TEST(IndexedInput, ReadsLettersAcrossLineEndsAndWholeRecords) {
     ASSERT_TRUE(input->recordBytes(*input->find("two"), out));
     EXPECT_EQ(out, crlf ? ">two\r\nTTTTT\r\nAAA\r\n" : ">two\nTTTTT\nAAA\n");
     EXPECT_FALSE(input->find("three").has_value());
+  }
+}
+
+TEST(IndexedInput, LettersRefuseBytesThatAreNoLetters) {
+  // The file edited after it was indexed, its index kept: record one's
+  // letters ACGTACGTACGT in lines of 5 at bytes 11, 17 and 23.
+  const std::string fai = faiOf(kFasta);
+  const struct {
+    const char* what;
+    std::string file;
+    std::uint64_t from, to;
+    bool ok;
+  } cases[] = {
+      {"the file as indexed", kFasta, 0, 12, true},
+      {"a blank inside a line", ">one first\nACGTA\nCG AC\nGT\n>two\nTTTTT\nAAA\n", 0, 12, false},
+      {"the blank outside the stretch", ">one first\nACGTA\nCG AC\nGT\n>two\nTTTTT\nAAA\n", 0, 7, true},
+      {"a '>' inside a line", ">one first\nACGTA\nCGT>C\nGT\n>two\nTTTTT\nAAA\n", 6, 10, false},
+      {"a byte above 0x7E", ">one first\nACGTA\nCGTA\x80\nGT\n>two\nTTTTT\nAAA\n", 9, 10, false},
+      {"a line end moved", ">one first\nACGT\nACGTAC\nGT\n>two\nTTTTT\nAAA\n", 3, 6, false},
+      {"a line end in place of a letter", ">one first\nACGTA\nCG\nAC\nGT\n>two\nTTTTT\nAAA\n", 5, 10, false},
+      {"a CR where an LF belongs", ">one first\nACGTA\rCGTAC\nGT\n>two\nTTTTT\nAAA\n", 4, 6, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const std::string file = folder.write("x.fa", c.file);
+    folder.write("x.fa.fai", fai);
+    auto input = IndexedInput::open(file);
+    ASSERT_NE(input, nullptr);
+    std::string out;
+    EXPECT_EQ(input->letters(0, c.from, c.to, out), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(out, std::string("ACGTACGTACGT").substr(c.from, c.to - c.from));
+    }
+  }
+}
+
+// Records PREFIX0 .. PREFIX(n-1), each of `letters` letters in lines of 7.
+std::string fastaOf(const std::string& prefix, int records, int letters, std::vector<std::string>* sequences) {
+  std::string text;
+  std::uint32_t state = 7;
+  for (int r = 0; r < records; ++r) {
+    std::string seq;
+    for (int i = 0; i < letters; ++i) {
+      state = state * 1103515245u + 12345u;
+      seq += "ACGT"[state >> 30];
+    }
+    text += ">" + prefix + std::to_string(r) + " some words\n";
+    for (int i = 0; i < letters; i += 7) text += seq.substr(i, 7) + "\n";
+    sequences->push_back(seq);
+  }
+  return text;
+}
+
+TEST(IndexedInput, ReadsPlannedRangesTogetherAsItWouldApart) {
+  // 300 records of 50 letters (about 80 bytes each), and three of 20,000
+  // (far apart): ranges a plan names, read in one go or one by one, give
+  // the same bytes, in whatever order they are asked.
+  std::vector<std::string> seqs;
+  std::string text = fastaOf("r", 300, 50, &seqs);
+  text += fastaOf("long", 3, 20000, &seqs);
+  const struct {
+    const char* what;
+    std::vector<std::size_t> records;  // read whole, in this order
+    std::vector<std::size_t> planned;  // given to readAhead, in this order
+  } cases[] = {
+      {"neighbouring records, as planned", {10, 11, 12, 13}, {10, 11, 12, 13}},
+      {"every tenth record", {0, 10, 20, 30, 290}, {0, 10, 20, 30, 290}},
+      {"records in reverse order", {13, 12, 11, 10}, {13, 12, 11, 10}},
+      {"read in another order than planned", {12, 10, 299, 11}, {10, 11, 12, 299}},
+      {"records far apart", {300, 302}, {300, 302}},
+      {"the last record of the file", {302}, {302}},
+      {"the first record of the file", {0}, {0}},
+      {"nothing planned", {5, 6}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const std::string file = folder.write("x.fa", text);
+    folder.write("x.fa.fai", faiOf(text));
+    auto input = IndexedInput::open(file);
+    ASSERT_NE(input, nullptr);
+    std::vector<IndexedInput::ByteRange> ranges;
+    for (std::size_t r : c.planned) {
+      for (const auto& range : input->checkRanges(r)) ranges.push_back(range);
+      ranges.push_back(input->recordRange(r));
+    }
+    input->readAhead(ranges);
+    for (std::size_t r : c.records) {
+      SCOPED_TRACE(r);
+      EXPECT_TRUE(input->matches(r));
+      std::string bytes;
+      ASSERT_TRUE(input->recordBytes(r, bytes));
+      const IndexedInput::ByteRange range = input->recordRange(r);
+      EXPECT_EQ(bytes, text.substr(range.first, range.second - range.first));
+      std::string letters;
+      const std::uint64_t length = seqs[r].size();
+      ASSERT_TRUE(input->letters(r, length / 3, length, letters));
+      EXPECT_EQ(letters, seqs[r].substr(length / 3));
+    }
   }
 }
 
@@ -165,10 +266,7 @@ TEST(IndexedInput, BgzfAcrossBlocks) {
   }
   Folder folder;
   const std::string file = folder.path + "/g.fa.gz";
-  BGZF* out = ::bgzf_open(file.c_str(), "w");
-  ASSERT_NE(out, nullptr);
-  ASSERT_EQ(::bgzf_write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  ASSERT_EQ(::bgzf_close(out), 0);
+  folder.write("g.fa.gz", bgzipped(text));
   int fd = ::open(file.c_str(), O_RDONLY);
   std::string error;
   auto gzi = buildGzi(fd, &error);

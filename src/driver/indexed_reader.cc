@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/alphabet.h"
+#include "core/diag.h"
 
 namespace {
 
@@ -39,22 +40,36 @@ bool alwaysThroughIndex() {
 }  // namespace
 
 // Whether reading the wanted records through the index costs less than
-// reading the file through. Each record read costs a few reads of its own
-// (its checks, its bytes) and each stretch one; the file read through costs
-// its bytes. Figures from bench/run on the benchmark genome and reads: about
-// 13 us a record and 5 us a stretch against 0.7 ns a byte for a plain file;
-// for BGZF, where every read inflates a block, about 50 and 35 us against
-// 1 ns a byte. The output is the same either way.
+// reading the file through. Each record read costs its checks and its bytes
+// (neighbouring ones read together) and each stretch a read; the file read
+// through costs its bytes. Figures from bench/run on the benchmark genome
+// and reads: about 1 us a record (3 us alone) and 5 us a stretch against
+// 0.7 ns a byte for a plain file. A BGZF file read through costs about 1.4
+// ns a byte (inflated on a thread of its own); through its index each block
+// a read touches is inflated once, about 70 us for one of 64 KiB on one
+// thread, so the count of blocks decides.
 bool IndexedReader::worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted) {
   if (alwaysThroughIndex()) return true;
   const bool blocked = input.blocked();
-  double records = 0, stretches = 0;
+  double records = 0, stretches = 0, blocks = 0;
+  const double blockBytes = blocked ? static_cast<double>(input.size()) / static_cast<double>(input.blocks()) : 1;
   for (const Wanted& w : wanted) {
     records += 1;
-    if (!w.whole) stretches += static_cast<double>(w.stretches.size());
+    const FaiEntry& e = input.index().entries[w.entry];
+    const double bytesPerLetter = e.lineBases == 0 ? 1 : static_cast<double>(e.lineWidth) / e.lineBases;
+    if (w.whole) {
+      blocks += static_cast<double>(e.length) * bytesPerLetter / blockBytes + 1;
+      continue;
+    }
+    stretches += static_cast<double>(w.stretches.size());
+    for (const IndexPlan::Stretch& s : w.stretches) {
+      const double letters = static_cast<double>(std::min(s.to, e.length) - std::min(s.from, e.length));
+      blocks += letters * bytesPerLetter / blockBytes + 1;
+    }
   }
-  const double through = blocked ? records * 50e-6 + stretches * 35e-6 : records * 13e-6 + stretches * 5e-6;
-  const double streamed = static_cast<double>(input.size()) * (blocked ? 1.0e-9 : 0.7e-9);
+  const double through = blocked ? std::min(blocks, static_cast<double>(input.blocks())) * 70e-6 + records * 3e-6
+                                 : records * 3e-6 + stretches * 5e-6;
+  const double streamed = static_cast<double>(input.size()) * (blocked ? 1.4e-9 : 0.7e-9);
   return through < streamed;
 }
 
@@ -99,13 +114,16 @@ bool IndexedReader::fastq() const { return input_->index().kind == FaiKind::fast
 
 std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, const IndexPlan& plan, Kind kind) {
   // Before the index is read (a million records make a .fai of tens of
-  // megabytes, read at about 20 ns a byte): when the records the name list
-  // alone needs would cost more than reading the file, the file is read.
+  // megabytes, read at about 4.5 ns a byte, most of it the memory its
+  // entries take): when the index and the records the name list alone needs
+  // would cost more than reading the file, the file is read. (The 100,000
+  // reads of bench/run's names task, every tenth of the file, cost 0.25 s
+  // so against 0.11 s streaming: the .fai is a sixth of the FASTA's size.)
   struct stat file {}, fai {};
   if (::stat(path.c_str(), &file) != 0 || ::stat((path + ".fai").c_str(), &fai) != 0) return nullptr;
   const double listed = plan.names != nullptr ? static_cast<double>(nameCount(*plan.names)) : 0.0;
   if (!alwaysThroughIndex() &&
-      listed * 13e-6 + static_cast<double>(fai.st_size) * 20e-9 >= static_cast<double>(file.st_size) * 0.7e-9)
+      listed * 1e-6 + static_cast<double>(fai.st_size) * 4.5e-9 >= static_cast<double>(file.st_size) * 0.7e-9)
     return nullptr;
   std::unique_ptr<IndexedInput> input = IndexedInput::open(path);
   if (!input) return nullptr;
@@ -169,9 +187,28 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   }
   if (!worthIt(*input, reader->wanted_)) return nullptr;
   // Every record read is checked against the file before the first is
-  // handed out.
+  // handed out. The bytes the checks, and then next() and fill(), will read
+  // are planned, in their order: neighbouring ones are read together.
+  std::vector<IndexedInput::ByteRange> ranges;
+  for (const Wanted& wanted : reader->wanted_) {
+    std::vector<IndexedInput::ByteRange> check = input->checkRanges(wanted.entry);
+    ranges.insert(ranges.end(), check.begin(), check.end());
+  }
+  input->readAhead(ranges);
   for (const Wanted& wanted : reader->wanted_)
     if (!input->matches(wanted.entry)) return nullptr;
+  ranges.clear();
+  for (const Wanted& wanted : reader->wanted_) {
+    if (wanted.whole) {
+      ranges.push_back(input->recordRange(wanted.entry));
+      continue;
+    }
+    ranges.push_back(input->headerRange(wanted.entry));
+    const std::uint64_t length = input->index().entries[wanted.entry].length;
+    for (const IndexPlan::Stretch& s : wanted.stretches)
+      ranges.push_back(input->letterRange(wanted.entry, std::min(s.from, length), std::min(s.to, length)));
+  }
+  input->readAhead(ranges);
   reader->input_ = std::move(input);
   return reader;
 }
@@ -183,7 +220,11 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   chunk.stretched = !wanted.whole;
   bool ok = chunk.stretched ? input_->headerBytes(wanted.entry, chunk.bytes)
                             : input_->recordBytes(wanted.entry, chunk.bytes);
-  if (!ok) return std::nullopt;
+  // Bytes checked before the first record was handed out that cannot be
+  // read now end the run: the records after them would be lost otherwise.
+  if (!ok && input_->blocked())
+    fail(2, "Cannot read %s: corrupt or truncated BGZF data\n", input_->path().c_str());
+  if (!ok) fail(2, "Cannot read %s: the index %s.fai does not match it\n", input_->path().c_str(), input_->path().c_str());
   if (!chunk.stretched) ++at_;
   return chunk;
 }

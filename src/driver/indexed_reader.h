@@ -63,7 +63,9 @@ class IndexedReader {
   /// The next bytes to read records from: a record's bytes with whatever
   /// the index leaves out before it; or, for a long record read in
   /// stretches, its header line only, after which fill() gives the last
-  /// record read from them its letters. None after the last.
+  /// record read from them its letters. None after the last. Ends the run
+  /// with status 2 when the bytes cannot be read (a damaged BGZF block, a
+  /// file cut short since it was checked).
   struct Chunk {
     std::string bytes;
     bool stretched = false;

@@ -1,6 +1,9 @@
 #include "formats/plain/fai.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -250,11 +253,46 @@ std::optional<std::uint64_t> number(std::string_view& text) {
 
 }  // namespace
 
-std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind) {
+std::optional<FaiNames> FaiNames::of(const FaiIndex& index) {
+  FaiNames names;
+  std::size_t size = 16;
+  while (size < index.entries.size() * 2) size *= 2;
+  names.slots_.assign(size, 0);
+  const std::hash<std::string_view> hash;
+  for (std::size_t i = 0; i < index.entries.size(); ++i) {
+    const std::string_view name = index.entries[i].name;
+    const std::uint64_t h = hash(name);
+    const std::uint64_t tag = h & 0xffffffff00000000u;
+    for (std::size_t k = h & (size - 1);; k = (k + 1) & (size - 1)) {
+      const std::uint64_t slot = names.slots_[k];
+      if (slot == 0) {
+        names.slots_[k] = tag | (i + 1);
+        break;
+      }
+      if ((slot & 0xffffffff00000000u) == tag && index.entries[(slot & 0xffffffffu) - 1].name == name)
+        return std::nullopt;
+    }
+  }
+  return names;
+}
+
+std::optional<std::size_t> FaiNames::find(const FaiIndex& index, std::string_view name) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint64_t h = std::hash<std::string_view>()(name);
+  const std::uint64_t tag = h & 0xffffffff00000000u;
+  for (std::size_t k = h & (slots_.size() - 1);; k = (k + 1) & (slots_.size() - 1)) {
+    const std::uint64_t slot = slots_[k];
+    if (slot == 0) return std::nullopt;
+    const std::size_t entry = (slot & 0xffffffffu) - 1;
+    if ((slot & 0xffffffff00000000u) == tag && index.entries[entry].name == name) return entry;
+  }
+}
+
+std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind, FaiNames* names) {
   FaiIndex index;
   index.kind = kind;
-  std::unordered_set<std::string_view> seen;
   const std::size_t columns = kind == FaiKind::fastq ? 5 : 4;
+  index.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -280,7 +318,9 @@ std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind) {
     entry.qualOffset = values[4];
     index.entries.push_back(std::move(entry));
   }
-  for (const FaiEntry& e : index.entries)
-    if (!seen.insert(e.name).second) return std::nullopt;
+  if (index.entries.size() > UINT32_MAX) return std::nullopt;
+  std::optional<FaiNames> table = FaiNames::of(index);
+  if (!table) return std::nullopt;
+  if (names != nullptr) *names = std::move(*table);
   return index;
 }

@@ -79,10 +79,26 @@ class FaiBuilder {
   std::uint64_t lineWidth_ = 0, lineBases_ = 0;
 };
 
+/// The entries of an index by name: a flat table of their positions, with
+/// no allocation per name (an index of a million reads is looked up in a
+/// table of a few megabytes).
+class FaiNames {
+ public:
+  /// The table of index's names; none when a name repeats.
+  static std::optional<FaiNames> of(const FaiIndex& index);
+  /// The entry of index (the one the table was made of) of that name.
+  std::optional<std::size_t> find(const FaiIndex& index, std::string_view name) const;
+
+ private:
+  // Each slot: the upper half of the name's hash, and its entry + 1 (0: empty).
+  std::vector<std::uint64_t> slots_;
+};
+
 /// The index as samtools writes it.
 std::string formatFai(const FaiIndex& index);
 
 /// Reads an index written by samtools or formatFai(): none when a line does
 /// not have the columns of kind (FASTQ: six), a number is not one, or a name
-/// repeats.
-std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind);
+/// repeats. names, when given, receives the table of its names (made anyway
+/// to find a name that repeats).
+std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind, FaiNames* names = nullptr);

@@ -95,4 +95,34 @@ TEST(ParseFai, ReadsWhatFormatFaiWritesAndRefusesDamage) {
   EXPECT_TRUE(parseFai("\t6\t3\t4\t5\n", FaiKind::fasta).has_value());
 }
 
+TEST(FaiNames, FindsEveryNameOfALargeIndexAndNoOther) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "read" + std::to_string(i) + "\t150\t" + std::to_string(i * 200) + "\t150\t151\n";
+  text += "\t6\t3\t4\t5\n";  // the empty name
+  FaiNames names;
+  auto index = parseFai(text, FaiKind::fasta, &names);
+  ASSERT_TRUE(index.has_value());
+  const struct {
+    const char* what;
+    std::string name;
+    std::optional<std::size_t> entry;
+  } cases[] = {
+      {"the first", "read0", 0},
+      {"one in the middle", "read2500", 2500},
+      {"the last but one", "read4999", 4999},
+      {"the empty name", "", 5000},
+      {"a prefix of names", "read", std::nullopt},
+      {"a name with more after it", "read49990", std::nullopt},
+      {"a name of another case", "READ1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(names.find(*index, c.name), c.entry);
+  }
+  FaiIndex repeated = *index;
+  repeated.entries.push_back(repeated.entries[17]);
+  EXPECT_FALSE(FaiNames::of(repeated).has_value());
+  EXPECT_EQ(FaiNames{}.find(*index, "read0"), std::nullopt);
+}
+
 }  // namespace
