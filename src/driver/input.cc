@@ -25,6 +25,9 @@ namespace {
 
 // How far into an operand its format is looked for at most.
 constexpr std::size_t kFormatLook = 1 << 16;
+// The first block of an operand read in blocks; the next ones double up to
+// the size asked for, so the first pieces come out as soon as on one thread.
+constexpr std::size_t kFirstBlock = 1 << 14;
 
 bool isStandardInput(const std::string& operand) { return operand.empty() || operand == "-"; }
 
@@ -90,6 +93,18 @@ struct RecordStream::Operand {
   std::string chunk;
   std::optional<CharReader> chunkReader;
   bool chunkStretched = false;
+
+  // Read in blocks (readInBlocks): the scan for record borders, and the
+  // bytes taken from `in` that no block has yet.
+  struct Cutting {
+    BorderScan scan;
+    std::string buffer;
+    std::size_t scanned = 0;       // how far the scan has gone in buffer
+    std::optional<Border> border;  // the last border in buffer
+    std::uint64_t line = 0;        // lines before buffer
+    std::uint32_t blocks = 0;      // blocks cut so far
+  };
+  std::optional<Cutting> cutting;
 };
 
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
@@ -349,6 +364,7 @@ bool RecordStream::next(Sequence& record) {
     }
     if (!readFromCurrent(record)) {
       finishCurrent();
+      if (blockBytes_ != 0) return false;  // cutBlock starts the next operand
       continue;
     }
     last_ = current_;
@@ -379,6 +395,105 @@ bool RecordStream::next(Sequence& record) {
 }
 
 void RecordStream::attach(Gff3Annotation& annotation) { annotation_ = &annotation; }
+
+void RecordStream::readInBlocks(std::size_t blockBytes) {
+  if (shard_ || plan_ != nullptr || annotation_ != nullptr || blockBytes == 0) return;
+  for (const std::unique_ptr<Operand>& operand : operands_)
+    if (operand->repeatsStandardInput) return;
+  blockBytes_ = blockBytes;
+}
+
+BlockCut RecordStream::cutBlock(RecordBlock& block, MessageSink& said) {
+  divertMessages(&said);
+  BlockCut cut = BlockCut::end;
+  try {
+    cut = cutFromCurrent(block, said);
+  } catch (const DivertedFailure&) {
+    cut = BlockCut::end;
+  }
+  divertMessages(nullptr);
+  return cut;
+}
+
+BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
+  if (blockBytes_ == 0) return BlockCut::records;
+  if (!started_) {
+    if (!startNextOperand()) return BlockCut::end;
+    Operand& operand = *operands_[current_];
+    const std::optional<BlockRule> rule = blockRuleOf(reader_);
+    if (rule && !operand.indexed && !operand.emptyShard) operand.cutting.emplace().scan.rule = *rule;
+  }
+  Operand& operand = *operands_[current_];
+  if (!operand.cutting) return BlockCut::records;
+  Operand::Cutting& cutting = *operand.cutting;
+  if (!operand.firstLine) {
+    operand.lookAtStart();
+    refuseBinary(operand);
+  }
+  const std::size_t target = std::min(blockBytes_, kFirstBlock << std::min<std::uint32_t>(cutting.blocks, 20));
+  bool atEnd = false;
+  while (cutting.buffer.size() < target || !cutting.border) {
+    const std::span<const char> window = operand.in->window();
+    if (window.empty()) {
+      atEnd = true;
+      break;
+    }
+    cutting.buffer.append(window.data(), window.size());
+    operand.in->advance(window.size());
+    if (std::optional<Border> border = scanBorders(cutting.scan, cutting.buffer, cutting.scanned))
+      cutting.border = border;
+  }
+  // The block takes the buffer; the bytes past its border go on in the room
+  // of the block's string before.
+  block.bytes.clear();
+  block.bytes.swap(cutting.buffer);
+  block.line = cutting.line;
+  if (!atEnd) {
+    const Border border = *cutting.border;
+    cutting.buffer.assign(block.bytes, border.at);
+    block.bytes.resize(border.at);
+    cutting.scanned -= border.at;
+    cutting.line = border.lines;
+    cutting.border.reset();
+  }
+  block.operand = current_;
+  block.reader = reader_;
+  block.readerName = readerName_;
+  block.alphabet = &alphabet_;
+  block.source = operand.fastq.source;
+  block.fastqLines = operand.fastq.lines;
+  block.first = cutting.blocks == 0;
+  block.decoded = operand.source && operand.source->decoded();
+  block.end.reset();
+  ++cutting.blocks;
+  if (atEnd) {
+    // The operand is read: its check goes to the end of the block, where the
+    // block's reader tells it (see BlockRecords).
+    OperandEnd& end = block.end.emplace();
+    MessageSink check;
+    divertMessages(&check);
+    try {
+      operand.finishOrFail();
+    } catch (const DivertedFailure&) {
+    }
+    divertMessages(&said);
+    end.failure = std::move(check.failure);
+    end.name = operand.name;
+    end.firstLine = operand.firstLine.value_or("");
+    end.fromContent = fromContent_;
+    operand.cutting.reset();
+    operand.ended = true;
+    ++current_;
+    started_ = false;
+  }
+  return BlockCut::block;
+}
+
+void RecordStream::refuseUnsound(std::size_t k) {
+  Operand& operand = *operands_[k];
+  if (operand.source && !operand.source->finish())
+    fail(2, "Cannot read %s: %s\n", operand.name.c_str(), operand.source->failure().c_str());
+}
 
 const std::string& RecordStream::operandName(std::size_t k) const { return operands_[k]->name; }
 
