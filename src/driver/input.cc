@@ -105,6 +105,7 @@ struct RecordStream::Operand {
     std::uint32_t blocks = 0;      // blocks cut so far
   };
   std::optional<Cutting> cutting;
+  bool blocksDecided = false;  // whether `cutting` was chosen or not
 };
 
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
@@ -417,13 +418,15 @@ BlockCut RecordStream::cutBlock(RecordBlock& block, MessageSink& said) {
 
 BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
   if (blockBytes_ == 0) return BlockCut::records;
-  if (!started_) {
-    if (!startNextOperand()) return BlockCut::end;
-    Operand& operand = *operands_[current_];
-    const std::optional<BlockRule> rule = blockRuleOf(reader_);
-    if (rule && !operand.indexed && !operand.emptyShard) operand.cutting.emplace().scan.rule = *rule;
-  }
+  if (!started_ && !startNextOperand()) return BlockCut::end;
   Operand& operand = *operands_[current_];
+  if (!operand.blocksDecided) {
+    // Before anything of it is read: the operand goes in blocks or record by record.
+    operand.blocksDecided = true;
+    const std::optional<BlockRule> rule = blockRuleOf(reader_);
+    if (rule && !operand.indexed && !operand.emptyShard && !operand.firstLine)
+      operand.cutting.emplace().scan.rule = *rule;
+  }
   if (!operand.cutting) return BlockCut::records;
   Operand::Cutting& cutting = *operand.cutting;
   if (!operand.firstLine) {
@@ -431,8 +434,11 @@ BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
     refuseBinary(operand);
   }
   const std::size_t target = std::min(blockBytes_, kFirstBlock << std::min<std::uint32_t>(cutting.blocks, 20));
+  // A block ends at a border with bytes after it: the record that runs to
+  // the operand's end is read in its last block, which checks the stream
+  // before handing it on (see BlockRecords).
   bool atEnd = false;
-  while (cutting.buffer.size() < target || !cutting.border) {
+  while (cutting.buffer.size() < target || !cutting.border || cutting.border->at >= cutting.buffer.size()) {
     const std::span<const char> window = operand.in->window();
     if (window.empty()) {
       atEnd = true;

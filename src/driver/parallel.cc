@@ -287,6 +287,7 @@ struct Engine {
       Emitted emitted = Emitted::whole;
       MessageSink::Failure met{0, {}};
       if (!skip) emitted = emitBatch(slot->cut, out, met);
+      const std::optional<std::size_t> readerFault = slot->cut.readerFault;
       forgetMessages(slot->cut);
       keepLittleRoom(*slot);
       {
@@ -298,7 +299,7 @@ struct Engine {
           stopping = true;
           if (emitted == Emitted::failed) {
             failure = std::move(met);
-            faultOperand = slot->cut.readerFault;
+            faultOperand = readerFault;
           }
         }
       }
