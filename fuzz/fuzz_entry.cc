@@ -337,7 +337,13 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   // meaning.
   Options threaded = options;
   threaded.threads = 2 + (flags ^ more) % 3u;
-  if (runOnce(threaded, text, RunMode::streaming) != streamed) {
+  // Cut into blocks of a record or a few (SEQCUT_BLOCK_BYTES), as a large
+  // input is, or into blocks of the usual size (one here).
+  static const char* const kBlockBytes[] = {"1", "7", "64", nullptr};
+  if (const char* bytes = kBlockBytes[(flags + more) % 4u]) ::setenv("SEQCUT_BLOCK_BYTES", bytes, 1);
+  const auto threadedRun = runOnce(threaded, text, RunMode::streaming);
+  ::unsetenv("SEQCUT_BLOCK_BYTES");
+  if (threadedRun != streamed) {
     std::fprintf(stderr, "one-thread and %u-thread runs differ\n", threaded.threads);
     std::abort();
   }

@@ -42,6 +42,17 @@ void allowOpenFiles(std::size_t count) {
   }
 }
 
+// An operand read in blocks: the scan for record borders, and the bytes
+// taken from its reader that no block has yet.
+struct BlockCutting {
+  BorderScan scan;
+  std::string buffer;            // a free first byte, then the bytes (see RecordBlock)
+  std::size_t scanned = 0;       // how far the scan has gone in the bytes
+  std::optional<Border> border;  // the last border in them
+  std::uint64_t line = 0;        // lines before them
+  std::uint32_t blocks = 0;      // blocks cut so far
+};
+
 }  // namespace
 
 bool isInputFormat(std::string_view format) { return findReader(format).has_value(); }
@@ -94,17 +105,7 @@ struct RecordStream::Operand {
   std::optional<CharReader> chunkReader;
   bool chunkStretched = false;
 
-  // Read in blocks (readInBlocks): the scan for record borders, and the
-  // bytes taken from `in` that no block has yet.
-  struct Cutting {
-    BorderScan scan;
-    std::string buffer;
-    std::size_t scanned = 0;       // how far the scan has gone in buffer
-    std::optional<Border> border;  // the last border in buffer
-    std::uint64_t line = 0;        // lines before buffer
-    std::uint32_t blocks = 0;      // blocks cut so far
-  };
-  std::optional<Cutting> cutting;
+  std::optional<BlockCutting> cutting;  // read in blocks (readInBlocks)
   bool blocksDecided = false;  // whether `cutting` was chosen or not
 };
 
@@ -428,7 +429,7 @@ BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
       operand.cutting.emplace().scan.rule = *rule;
   }
   if (!operand.cutting) return BlockCut::records;
-  Operand::Cutting& cutting = *operand.cutting;
+  BlockCutting& cutting = *operand.cutting;
   if (!operand.firstLine) {
     operand.lookAtStart();
     refuseBinary(operand);
@@ -438,7 +439,10 @@ BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
   // the operand's end is read in its last block, which checks the stream
   // before handing it on (see BlockRecords).
   bool atEnd = false;
-  while (cutting.buffer.size() < target || !cutting.border || cutting.border->at >= cutting.buffer.size()) {
+  // The buffer's first byte is the reader's room for a push-back.
+  if (cutting.buffer.empty()) cutting.buffer.push_back('\0');
+  auto taken = [&cutting] { return cutting.buffer.size() - 1; };
+  while (taken() < target || !cutting.border || cutting.border->at >= taken()) {
     const std::span<const char> window = operand.in->window();
     if (window.empty()) {
       atEnd = true;
@@ -446,7 +450,8 @@ BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
     }
     cutting.buffer.append(window.data(), window.size());
     operand.in->advance(window.size());
-    if (std::optional<Border> border = scanBorders(cutting.scan, cutting.buffer, cutting.scanned))
+    if (std::optional<Border> border =
+            scanBorders(cutting.scan, std::string_view(cutting.buffer).substr(1), cutting.scanned))
       cutting.border = border;
   }
   // The block takes the buffer; the bytes past its border go on in the room
@@ -456,8 +461,9 @@ BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
   block.line = cutting.line;
   if (!atEnd) {
     const Border border = *cutting.border;
-    cutting.buffer.assign(block.bytes, border.at);
-    block.bytes.resize(border.at);
+    cutting.buffer.assign(1, '\0');
+    cutting.buffer.append(block.bytes, 1 + border.at);
+    block.bytes.resize(1 + border.at);
     cutting.scanned -= border.at;
     cutting.line = border.lines;
     cutting.border.reset();

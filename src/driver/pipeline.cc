@@ -460,7 +460,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     stage.cutBlock = [&](RecordBlock& block, MessageSink& said) {
       const BlockCut cut = records->cutBlock(block, said);
       if (cut == BlockCut::block && meter.style != ProgressStyle::none)
-        countRecords(meter, recordsAbout(*blockRuleOf(block.reader), block.bytes), block.bytes.size(), where);
+        countRecords(meter, recordsAbout(*blockRuleOf(block.reader), std::string_view(block.bytes).substr(1)), block.bytes.size(), where);
       return cut;
     };
     stage.beforeReaderFault = [&](std::size_t k) { records->refuseUnsound(k); };

@@ -123,12 +123,14 @@ std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes) {
   return rule == BlockRule::fastq ? count / 4 : count;
 }
 
-BlockRecords::BlockRecords(const RecordBlock& block)
-    : block_(block), in_(CharReader::fromString(block.bytes)) {
+BlockRecords::BlockRecords(RecordBlock& block)
+    : block_(block), in_(CharReader::overBuffer(std::move(block.bytes))) {
   fastq_.source = block.source;
   fastq_.line = block.line;
   fastq_.lines = block.fastqLines;
 }
+
+BlockRecords::~BlockRecords() { block_.bytes = in_.releaseBuffer(); }
 
 void BlockRecords::applyEnd() {
   if (endApplied_ || !block_.end) return;

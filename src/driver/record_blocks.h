@@ -77,7 +77,7 @@ struct OperandEnd {
 /// Whole records of one operand, and what their reader needs to read them as
 /// the operand's stream would.
 struct RecordBlock {
-  std::string bytes;
+  std::string bytes;                     // a free first byte (room for the reader's push-back), then the records
   std::size_t operand = 0;               // index of the operand in the run
   const ReaderEntry* reader = nullptr;
   std::string_view readerName;           // as the format table spells it
@@ -106,7 +106,10 @@ enum class BlockCut {
 /// are diverted).
 class BlockRecords {
  public:
-  explicit BlockRecords(const RecordBlock& block);
+  /// Reads the block's bytes in place; they are the block's again once the
+  /// reading ends.
+  explicit BlockRecords(RecordBlock& block);
+  ~BlockRecords();
   BlockRecords(const BlockRecords&) = delete;
   BlockRecords& operator=(const BlockRecords&) = delete;
 
@@ -122,7 +125,7 @@ class BlockRecords {
  private:
   void applyEnd();
 
-  const RecordBlock& block_;
+  RecordBlock& block_;
   CharReader in_;
   FastqContext fastq_;
   Gff3Input gff3_;
