@@ -94,10 +94,15 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
     case BlockRule::fastq:
       return scanFastq(scan, bytes, scanned);
     case BlockRule::tab: {
+      // A record ends at its first LF or CR (a file of CR line ends too).
       scanned = bytes.size();
-      const void* lf = from < bytes.size() ? ::memrchr(bytes.data() + from, '\n', bytes.size() - from) : nullptr;
-      if (lf == nullptr) return std::nullopt;
-      return Border{static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1, 0};
+      if (from >= bytes.size()) return std::nullopt;
+      const char* lf = static_cast<const char*>(::memrchr(bytes.data() + from, '\n', bytes.size() - from));
+      const char* after = lf != nullptr ? lf + 1 : bytes.data() + from;  // a CR past the last LF
+      const char* cr = static_cast<const char*>(::memrchr(after, '\r', bytes.data() + bytes.size() - after));
+      const char* end = cr != nullptr ? cr : lf;
+      if (end == nullptr) return std::nullopt;
+      return Border{static_cast<std::size_t>(end - bytes.data()) + 1, 0};
     }
     case BlockRule::fasta: {
       scanned = bytes.size();

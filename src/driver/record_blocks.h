@@ -24,7 +24,7 @@ struct ReaderEntry;
 enum class BlockRule {
   fasta,  // before a '>' that starts a line, past the operand's first '>'
   fastq,  // after the last quality line of a record (a line walk: header, sequence lines, '+', quality lines)
-  tab,    // after a line end
+  tab,    // after a line end (LF or CR)
 };
 
 /// The rule for a reader, none for one whose records are not cut into blocks.
