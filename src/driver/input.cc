@@ -28,6 +28,9 @@ constexpr std::size_t kFormatLook = 1 << 16;
 // The first block of an operand read in blocks; the next ones double up to
 // the size asked for, so the first pieces come out as soon as on one thread.
 constexpr std::size_t kFirstBlock = 1 << 14;
+// An operand whose first record runs past this is read record by record (at
+// most the reader's buffer: see CharReader::lookahead).
+constexpr std::size_t kLongRecord = 1 << 17;
 
 bool isStandardInput(const std::string& operand) { return operand.empty() || operand == "-"; }
 
@@ -422,11 +425,23 @@ BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
   if (!started_ && !startNextOperand()) return BlockCut::end;
   Operand& operand = *operands_[current_];
   if (!operand.blocksDecided) {
-    // Before anything of it is read: the operand goes in blocks or record by record.
+    // Before any record of it is read: the operand goes in blocks or record
+    // by record. Its start is looked at first, as reading does.
     operand.blocksDecided = true;
     const std::optional<BlockRule> rule = blockRuleOf(reader_);
-    if (rule && !operand.indexed && !operand.emptyShard && !operand.firstLine)
-      operand.cutting.emplace().scan.rule = *rule;
+    if (rule && !operand.indexed && !operand.emptyShard && !operand.firstLine) {
+      operand.lookAtStart();
+      refuseBinary(operand);
+      // A first record longer than the look ahead (a chromosome) is read
+      // record by record: a block of it would only be copied about, and its
+      // records, as a genome's, are read faster on one thread.
+      const std::string_view head = operand.in->lookahead(kLongRecord);
+      BorderScan probe;
+      probe.rule = *rule;
+      std::size_t scanned = 0;
+      if (head.size() < kLongRecord || scanBorders(probe, head, scanned))
+        operand.cutting.emplace().scan.rule = *rule;
+    }
   }
   if (!operand.cutting) return BlockCut::records;
   BlockCutting& cutting = *operand.cutting;

@@ -1,5 +1,7 @@
 #include "driver/parallel.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -20,12 +22,16 @@ constexpr std::uint32_t kMostWorkers = 256;
 // longer than this is still read, on its own).
 constexpr std::uint64_t kPositionsInFlight = std::uint64_t{64} << 20;
 // Bytes of blocks in flight, where the input is cut into blocks: each takes
-// about as much again for its output, so a few per worker (the blocks are
-// 1 MiB) keep the memory of a run on eight threads within some 40 MiB.
+// about as much again for its output; a few per worker (the blocks are
+// 256 KiB) keep the memory of a run on eight threads within some 30 MiB,
+// and one block of a long record is let through alone.
 constexpr std::uint64_t kBlockBytesInFlight = std::uint64_t{16} << 20;
 // Batches in flight per worker: enough that no worker waits for the reader
 // while the writer waits for a slow batch.
 constexpr std::size_t kBatchesPerWorker = 4;
+// Allocations from this size on are mapped on their own, and given back to
+// the system when freed (see runParallel).
+constexpr std::size_t kMapped = std::size_t{4} << 20;
 // Room a recycled batch keeps: a record or an output larger than this (a
 // chromosome) is given back, so a genome does not stay in every batch.
 constexpr std::size_t kKeptRoom = std::size_t{4} << 20;
@@ -387,6 +393,13 @@ Emitted emitBatch(CutBatch& batch, CharWriter& out, MessageSink::Failure& failur
 }
 
 void runParallel(const ParallelStage& stage, CharWriter& out) {
+  // A long record's bytes, codes and output are allocated on whichever
+  // thread reads or cuts it. The C library would raise its threshold for
+  // mapping large allocations after the first is freed and then keep the
+  // next ones in each thread's own heap, so a genome would stay in memory
+  // once per thread: a fixed threshold gives each back when freed (a third
+  // of the peak on eight threads).
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMapped));
   const std::uint32_t workers = std::clamp<std::uint32_t>(stage.workers, 1, kMostWorkers);
   Engine engine{.stage = stage, .out = out, .mostInFlight = kBatchesPerWorker * workers};
   std::vector<std::thread> threads;

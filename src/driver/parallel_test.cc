@@ -368,7 +368,16 @@ std::string readThrough(const std::string& text, const std::string& format, std:
     RecordBlock block;
     const BlockCut cut = stream.cutBlock(block, said);
     if (failed(said) || cut == BlockCut::end) break;
-    EXPECT_EQ(cut, BlockCut::block);
+    if (cut == BlockCut::records) {
+      divertMessages(&said);
+      try {
+        while (stream.next(record)) describe(record);
+      } catch (const DivertedFailure&) {
+      }
+      divertMessages(nullptr);
+      if (failed(said)) break;
+      continue;
+    }
     BlockRecords reading(block);
     divertMessages(&said);
     try {
@@ -396,6 +405,10 @@ TEST(BlockRecords, ReadWhatTheStreamReads) {
       {"FASTA with a '>' inside a sequence line", "fasta", ">a\nAC>b\nGT\n>c\nA\n"},
       {"FASTA without a header", "fasta", "ACGT\n"},
       {"a record longer than any block", "fasta", ">a\n" + std::string(5000, 'A') + "\n>b\nC\n"},
+      {"a first record longer than the look ahead: read record by record", "fasta",
+       ">a\n" + std::string(200000, 'A') + "\n>b\nC\n", "[b|C|-|-]"},
+      {"a later record longer than the look ahead: a block of its own", "tab",
+       "a\tAC\n" + std::string(300000, 'x') + "\tA\nc\tG\tI\n", "[c|G|I|-]"},
       {"tab records, the last without a line end", "tab", "a\tAC\tII\tx\nb\tGT\nc\tA"},
       {"tab: a last line end adds no record", "tab", "a\tAC\nb\tG\n"},
       {"tab: a name alone at the end is no record", "tab", "a\tAC\nb"},

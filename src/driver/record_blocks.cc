@@ -8,6 +8,9 @@
 
 namespace {
 
+// A block's bytes larger than this (a long record's) are freed once read.
+constexpr std::size_t kKeptBlockRoom = std::size_t{4} << 20;
+
 std::size_t withoutTrailingCrs(const char* line, std::size_t n) {
   while (n != 0 && line[n - 1] == '\r') --n;
   return n;
@@ -135,7 +138,9 @@ BlockRecords::BlockRecords(RecordBlock& block)
   fastq_.lines = block.fastqLines;
 }
 
-BlockRecords::~BlockRecords() { block_.bytes = in_.releaseBuffer(); }
+BlockRecords::~BlockRecords() {
+  if (!released_) block_.bytes = in_.releaseBuffer();
+}
 
 void BlockRecords::applyEnd() {
   if (endApplied_ || !block_.end) return;
@@ -166,6 +171,13 @@ bool BlockRecords::next(Sequence& record) {
     }
   }
   gave_ = true;
+  // The bytes of a long record (a chromosome, a block of its own) are given
+  // back once read, before it is cut.
+  if (in_.eof() && block_.bytes.empty() && !released_) {
+    std::string bytes = in_.releaseBuffer();
+    released_ = true;
+    if (bytes.capacity() <= kKeptBlockRoom) block_.bytes = std::move(bytes);
+  }
   refuseOverlongRecord(record.name, record.codes.size());
   return true;
 }

@@ -133,4 +133,5 @@ class BlockRecords {
   bool ended_ = false;       // the reader met the operand's end
   bool endApplied_ = false;  // the operand's check was told
   bool readerFault_ = false;
+  bool released_ = false;    // the bytes went back to the block before the reading ended
 };
