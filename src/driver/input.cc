@@ -421,7 +421,13 @@ BlockCut RecordStream::cutBlock(RecordBlock& block, MessageSink& said) {
 }
 
 BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
-  if (blockBytes_ == 0) return BlockCut::records;
+  if (blockBytes_ == 0) {
+    // Not read in blocks: next() reads every operand, and says false at the
+    // end of the last.
+    if (recordsOnlyGiven_) return BlockCut::end;
+    recordsOnlyGiven_ = true;
+    return BlockCut::records;
+  }
   if (!started_ && !startNextOperand()) return BlockCut::end;
   Operand& operand = *operands_[current_];
   if (!operand.blocksDecided) {

@@ -139,6 +139,7 @@ class RecordStream {
   std::vector<std::size_t> pendingFrom_;   // the operand of each record of pending_
   std::vector<std::size_t> readyFrom_;     // and of ready_
   std::size_t blockBytes_ = 0;             // readInBlocks: the size of a block; 0: records only
+  bool recordsOnlyGiven_ = false;          // cutBlock without blocks said BlockCut::records once
   BlockCut cutFromCurrent(RecordBlock& block, MessageSink& said);
   std::size_t last_ = 0;                   // the operand of the record given last
 };
