@@ -341,7 +341,13 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   threaded.threads = 2 + (flags ^ more) % 3u;
   const char window[] = {static_cast<char>('1' + (flags + more) % 6u), '\0'};
   setenv("SEQCUT_SPLIT_WINDOW", window, 1);
-  if (runOnce(threaded, text, RunMode::streaming) != streamed) {
+  // Cut into blocks of a record or a few (SEQCUT_BLOCK_BYTES), as a large
+  // input is, or into blocks of the usual size (one here).
+  static const char* const kBlockBytes[] = {"1", "7", "64", nullptr};
+  if (const char* bytes = kBlockBytes[(flags + 2 * more) % 4u]) ::setenv("SEQCUT_BLOCK_BYTES", bytes, 1);
+  const auto threadedRun = runOnce(threaded, text, RunMode::streaming);
+  ::unsetenv("SEQCUT_BLOCK_BYTES");
+  if (threadedRun != streamed) {
     std::fprintf(stderr, "one-thread and %u-thread runs differ\n", threaded.threads);
     std::abort();
   }

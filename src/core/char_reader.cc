@@ -19,6 +19,24 @@ CharReader CharReader::fromString(std::string_view text) {
   return reader;
 }
 
+CharReader CharReader::overBuffer(std::string&& buffer) {
+  CharReader reader;
+  reader.buf_ = std::move(buffer);
+  if (reader.buf_.empty()) reader.buf_.push_back('\0');
+  reader.pos_ = 1;
+  reader.end_ = reader.buf_.size();
+  reader.fromMemory_ = true;
+  return reader;
+}
+
+std::string CharReader::releaseBuffer() {
+  std::string buffer = std::move(buf_);
+  buf_.assign(1, '\0');
+  pos_ = end_ = 1;
+  eof_ = true;
+  return buffer;
+}
+
 CharReader& CharReader::standardInput() {
   static CharReader in(0);
   return in;

@@ -79,6 +79,13 @@ class CharReader {
   explicit CharReader(int fd);
   /// Reads the bytes of a string (tests, and readers of in-memory text).
   static CharReader fromString(std::string_view text);
+  /// Reads the bytes of `buffer` after its first, which is left free for a
+  /// push-back, taking the string over instead of copying it (a block of
+  /// records read on another thread); releaseBuffer() gives it back.
+  static CharReader overBuffer(std::string&& buffer);
+  /// The string overBuffer took (its room, for the next block); the reader
+  /// is at its end after.
+  std::string releaseBuffer();
   /// The one reader of standard input: a second "-" operand finds it at its end.
   static CharReader& standardInput();
 

@@ -25,6 +25,12 @@ namespace {
 
 // How far into an operand its format is looked for at most.
 constexpr std::size_t kFormatLook = 1 << 16;
+// The first block of an operand read in blocks; the next ones double up to
+// the size asked for, so the first pieces come out as soon as on one thread.
+constexpr std::size_t kFirstBlock = 1 << 14;
+// An operand whose first record runs past this is read record by record (at
+// most the reader's buffer: see CharReader::lookahead).
+constexpr std::size_t kLongRecord = 1 << 17;
 
 bool isStandardInput(const std::string& operand) { return operand.empty() || operand == "-"; }
 
@@ -38,6 +44,17 @@ void allowOpenFiles(std::size_t count) {
     ::setrlimit(RLIMIT_NOFILE, &limit);
   }
 }
+
+// An operand read in blocks: the scan for record borders, and the bytes
+// taken from its reader that no block has yet.
+struct BlockCutting {
+  BorderScan scan;
+  std::string buffer;            // a free first byte, then the bytes (see RecordBlock)
+  std::size_t scanned = 0;       // how far the scan has gone in the bytes
+  std::optional<Border> border;  // the last border in them
+  std::uint64_t line = 0;        // lines before them
+  std::uint32_t blocks = 0;      // blocks cut so far
+};
 
 }  // namespace
 
@@ -90,6 +107,9 @@ struct RecordStream::Operand {
   std::string chunk;
   std::optional<CharReader> chunkReader;
   bool chunkStretched = false;
+
+  std::optional<BlockCutting> cutting;  // read in blocks (readInBlocks)
+  bool blocksDecided = false;  // whether `cutting` was chosen or not
 };
 
 RecordStream::RecordStream(const std::vector<std::string>& operands, std::string_view format,
@@ -349,6 +369,7 @@ bool RecordStream::next(Sequence& record) {
     }
     if (!readFromCurrent(record)) {
       finishCurrent();
+      if (blockBytes_ != 0) return false;  // cutBlock starts the next operand
       continue;
     }
     last_ = current_;
@@ -379,6 +400,133 @@ bool RecordStream::next(Sequence& record) {
 }
 
 void RecordStream::attach(Gff3Annotation& annotation) { annotation_ = &annotation; }
+
+void RecordStream::readInBlocks(std::size_t blockBytes) {
+  if (shard_ || plan_ != nullptr || annotation_ != nullptr || blockBytes == 0) return;
+  for (const std::unique_ptr<Operand>& operand : operands_)
+    if (operand->repeatsStandardInput) return;
+  blockBytes_ = blockBytes;
+}
+
+BlockCut RecordStream::cutBlock(RecordBlock& block, MessageSink& said) {
+  divertMessages(&said);
+  BlockCut cut = BlockCut::end;
+  try {
+    cut = cutFromCurrent(block, said);
+  } catch (const DivertedFailure&) {
+    cut = BlockCut::end;
+  }
+  divertMessages(nullptr);
+  return cut;
+}
+
+BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
+  if (blockBytes_ == 0) {
+    // Not read in blocks: next() reads every operand, and says false at the
+    // end of the last.
+    if (recordsOnlyGiven_) return BlockCut::end;
+    recordsOnlyGiven_ = true;
+    return BlockCut::records;
+  }
+  if (!started_ && !startNextOperand()) return BlockCut::end;
+  Operand& operand = *operands_[current_];
+  if (!operand.blocksDecided) {
+    // Before any record of it is read: the operand goes in blocks or record
+    // by record. Its start is looked at first, as reading does.
+    operand.blocksDecided = true;
+    const std::optional<BlockRule> rule = blockRuleOf(reader_);
+    if (rule && !operand.indexed && !operand.emptyShard && !operand.firstLine) {
+      operand.lookAtStart();
+      refuseBinary(operand);
+      // A first record longer than the look ahead (a chromosome) is read
+      // record by record: a block of it would only be copied about, and its
+      // records, as a genome's, are read faster on one thread.
+      const std::string_view head = operand.in->lookahead(kLongRecord);
+      BorderScan probe;
+      probe.rule = *rule;
+      std::size_t scanned = 0;
+      if (head.size() < kLongRecord || scanBorders(probe, head, scanned))
+        operand.cutting.emplace().scan.rule = *rule;
+    }
+  }
+  if (!operand.cutting) return BlockCut::records;
+  BlockCutting& cutting = *operand.cutting;
+  if (!operand.firstLine) {
+    operand.lookAtStart();
+    refuseBinary(operand);
+  }
+  const std::size_t target = std::min(blockBytes_, kFirstBlock << std::min<std::uint32_t>(cutting.blocks, 20));
+  // A block ends at a border with bytes after it: the record that runs to
+  // the operand's end is read in its last block, which checks the stream
+  // before handing it on (see BlockRecords).
+  bool atEnd = false;
+  // The buffer's first byte is the reader's room for a push-back.
+  if (cutting.buffer.empty()) cutting.buffer.push_back('\0');
+  auto taken = [&cutting] { return cutting.buffer.size() - 1; };
+  while (taken() < target || !cutting.border || cutting.border->at >= taken()) {
+    const std::span<const char> window = operand.in->window();
+    if (window.empty()) {
+      atEnd = true;
+      break;
+    }
+    cutting.buffer.append(window.data(), window.size());
+    operand.in->advance(window.size());
+    if (std::optional<Border> border =
+            scanBorders(cutting.scan, std::string_view(cutting.buffer).substr(1), cutting.scanned))
+      cutting.border = border;
+  }
+  // The block takes the buffer; the bytes past its border go on in the room
+  // of the block's string before.
+  block.bytes.clear();
+  block.bytes.swap(cutting.buffer);
+  block.line = cutting.line;
+  if (!atEnd) {
+    const Border border = *cutting.border;
+    cutting.buffer.assign(1, '\0');
+    cutting.buffer.append(block.bytes, 1 + border.at);
+    block.bytes.resize(1 + border.at);
+    cutting.scanned -= border.at;
+    cutting.line = border.lines;
+    cutting.border.reset();
+  }
+  block.operand = current_;
+  block.reader = reader_;
+  block.readerName = readerName_;
+  block.alphabet = &alphabet_;
+  block.source = operand.fastq.source;
+  block.fastqLines = operand.fastq.lines;
+  block.first = cutting.blocks == 0;
+  block.decoded = operand.source && operand.source->decoded();
+  block.end.reset();
+  ++cutting.blocks;
+  if (atEnd) {
+    // The operand is read: its check goes to the end of the block, where the
+    // block's reader tells it (see BlockRecords).
+    OperandEnd& end = block.end.emplace();
+    MessageSink check;
+    divertMessages(&check);
+    try {
+      operand.finishOrFail();
+    } catch (const DivertedFailure&) {
+    }
+    divertMessages(&said);
+    end.failure = std::move(check.failure);
+    end.name = operand.name;
+    end.firstLine = operand.firstLine.value_or("");
+    end.fromContent = fromContent_;
+    operand.cutting.reset();
+    operand.ended = true;
+    ++current_;
+    started_ = false;
+  }
+  return BlockCut::block;
+}
+
+void RecordStream::refuseUnsound(std::size_t k) {
+  Operand& operand = *operands_[k];
+  if (operand.source && !operand.source->finish())
+    fail(2, "Cannot read %s: %s\n", operand.name.c_str(), operand.source->failure().c_str());
+}
 
 const std::string& RecordStream::operandName(std::size_t k) const { return operands_[k]->name; }
 

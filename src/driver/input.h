@@ -12,6 +12,7 @@
 #include "core/sequence.h"
 #include "driver/options.h"
 #include "driver/progress.h"
+#include "driver/record_blocks.h"
 #include "formats/annotated/feature_keys.h"
 #include "formats/annotated/gff3.h"
 
@@ -71,6 +72,23 @@ class RecordStream {
   /// operands stream. The plan must outlive the stream.
   void readThroughIndexes(const struct IndexPlan& plan) { plan_ = &plan; }
 
+  /// Before the first record: from now on the operands read as FASTA, FASTQ
+  /// or tab are cut into blocks of whole records (of about `blockBytes`
+  /// bytes, the first ones smaller) by cutBlock, for readers on other
+  /// threads; next() then reads only the operands that cutBlock leaves to
+  /// it, and says false at the end of each. Nothing changes for a run whose
+  /// operands name standard input twice, with an annotation attached, a
+  /// shard or indexes.
+  void readInBlocks(std::size_t blockBytes);
+  /// The next block of the operand at hand (starting the next operand
+  /// first where one has ended), its messages into `said`: see BlockCut. A
+  /// failure (an operand that is not text, ...) is stored in `said`, with
+  /// BlockCut::end.
+  BlockCut cutBlock(RecordBlock& block, MessageSink& said);
+  /// Before a fault the reader of a block of operand k found ends the run:
+  /// a damaged compressed operand ends it as such ("Cannot read", status 2).
+  void refuseUnsound(std::size_t k);
+
   /// Whether the records read from now on are painted (drawn unless told).
   void setPainting(Painting painting) { painting_ = painting; }
 
@@ -120,6 +138,9 @@ class RecordStream {
   std::vector<Sequence> ready_;            // records released from pending_, oldest last
   std::vector<std::size_t> pendingFrom_;   // the operand of each record of pending_
   std::vector<std::size_t> readyFrom_;     // and of ready_
+  std::size_t blockBytes_ = 0;             // readInBlocks: the size of a block; 0: records only
+  bool recordsOnlyGiven_ = false;          // cutBlock without blocks said BlockCut::records once
+  BlockCut cutFromCurrent(RecordBlock& block, MessageSink& said);
   std::size_t last_ = 0;                   // the operand of the record given last
 };
 

@@ -66,11 +66,11 @@ struct Options {
   std::optional<std::string> outputFile;      // -o FILE; "-" or none: standard output
   std::optional<std::uint32_t> compressLevel; // --compress-level N
 
-  // --threads N: workers that cut records side by side; 1 is the one-thread
-  // engine, and the default until the parallel stage is faster than one
-  // thread on every run it takes: today the reading thread limits it, so
-  // reads convert up to 1.9 times slower on four threads, and a genome holds
-  // several chromosomes in flight.
+  // --threads N: workers that read (FASTA, FASTQ and tab, in blocks of
+  // whole records) and cut records side by side; 1 is the one-thread engine,
+  // and the default until the parallel stage is faster than one thread on
+  // every run it takes: a genome of a few long records still converts
+  // slower on several threads, and holds a chromosome or two in flight.
   std::uint32_t threads = 1;
 
   std::vector<std::string> operands;

@@ -1,5 +1,7 @@
 #include "driver/parallel.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -19,12 +21,23 @@ constexpr std::uint32_t kMostWorkers = 256;
 // the writer hold this many, the reader waits for the writer (one record
 // longer than this is still read, on its own).
 constexpr std::uint64_t kPositionsInFlight = std::uint64_t{64} << 20;
+// Bytes of blocks in flight, where the input is cut into blocks: each takes
+// about as much again for its output; a few per worker (the blocks are
+// 256 KiB) keep the memory of a run on eight threads within some 30 MiB,
+// and one block of a long record is let through alone.
+constexpr std::uint64_t kBlockBytesInFlight = std::uint64_t{16} << 20;
 // Batches in flight per worker: enough that no worker waits for the reader
 // while the writer waits for a slow batch.
 constexpr std::size_t kBatchesPerWorker = 4;
+// Allocations from this size on are mapped on their own, and given back to
+// the system when freed (see runParallel).
+constexpr std::size_t kMapped = std::size_t{4} << 20;
 // Room a recycled batch keeps: a record or an output larger than this (a
 // chromosome) is given back, so a genome does not stay in every batch.
 constexpr std::size_t kKeptRoom = std::size_t{4} << 20;
+// Records' messages a recycled batch keeps room for (a block of tiny records
+// holds many).
+constexpr std::size_t kKeptRecords = std::size_t{1} << 16;
 
 void clearSink(MessageSink& sink) {
   sink.text.clear();
@@ -39,6 +52,8 @@ struct Slot {
   std::vector<SequenceSet> records;
   CutBatch cut;
   std::uint64_t positions = 0;
+  bool isBlock = false;  // the batch is a block of bytes, its records read by the worker
+  RecordBlock block;
 };
 
 struct Engine {
@@ -61,6 +76,8 @@ struct Engine {
   bool closed = false;    // the reader has handed out its last batch
   bool stopping = false;  // the writer met a failure or failed output: the rest is dropped
   std::optional<MessageSink::Failure> failure{};
+  std::optional<std::size_t> faultOperand{};  // the failure is a reader's fault in this operand
+  bool recordsNow = false;  // the reader's own thread reads the input at hand record by record
 
   // The reader's side. A batch to fill once there is room; none once the
   // writer has stopped.
@@ -68,7 +85,8 @@ struct Engine {
     std::unique_lock lock(mutex);
     roomReady.wait(lock, [this] {
       const std::uint64_t inFlight = handedOut - written;
-      return stopping || (inFlight < mostInFlight && (inFlight == 0 || positionsInFlight < kPositionsInFlight));
+      const std::uint64_t most = stage.cutBlock ? kBlockBytesInFlight : kPositionsInFlight;
+      return stopping || (inFlight < mostInFlight && (inFlight == 0 || positionsInFlight < most));
     });
     if (stopping) return nullptr;
     if (!spare.empty()) {
@@ -88,6 +106,19 @@ struct Engine {
     CutBatch& batch = slot.cut;
     batch.count = 0;
     slot.positions = 0;
+    slot.isBlock = false;
+    if (stage.cutBlock && !recordsNow) {
+      // The messages before it are empty: the writer empties them once written.
+      const BlockCut cut = stage.cutBlock(slot.block, batch.before);
+      if (cut == BlockCut::end) return false;
+      if (cut == BlockCut::block) {
+        slot.isBlock = true;
+        slot.positions = slot.block.bytes.size();
+        return !batch.before.failure;
+      }
+      if (batch.before.failure) return false;
+      recordsNow = true;
+    }
     const std::size_t most = std::min<std::size_t>(stage.recordsPerBatch, std::size_t{1} << std::min(filled++, 20));
     while (batch.count < most && slot.positions < stage.positionsPerBatch) {
       if (slot.records.size() <= batch.count) slot.records.emplace_back().sequences.resize(1);
@@ -105,7 +136,9 @@ struct Engine {
       divertMessages(nullptr);
       if (!read) {
         std::swap(batch.afterLast, record.read);
-        return false;
+        // Cut into blocks, the next input may be: asked for again.
+        recordsNow = false;
+        return stage.cutBlock && !batch.afterLast.failure;
       }
       slot.positions += into.length;
       ++batch.count;
@@ -152,7 +185,11 @@ struct Engine {
         work.pop_front();
         skip = stopping;
       }
-      if (!skip) cutBatch(*slot, own, cut);
+      if (!skip && slot->isBlock) {
+        cutBlock(*slot, own, cut);
+      } else if (!skip) {
+        cutBatch(*slot, own, cut);
+      }
       {
         std::lock_guard lock(mutex);
         done.emplace(slot->number, slot);
@@ -184,6 +221,61 @@ struct Engine {
     own.takeText(batch.output);
   }
 
+  // Reads a block's records one at a time and cuts each as it comes, in a
+  // set of one record whose room the next record is read into; a failure
+  // ends the batch after its record.
+  void cutBlock(Slot& slot, CharWriter& own, RecordCutter& cut) {
+    CutBatch& batch = slot.cut;
+    if (slot.records.empty()) slot.records.emplace_back().sequences.resize(1);
+    SequenceSet& set = slot.records.front();
+    if (set.sequences.size() != 1) set.sequences.resize(1);
+    BlockRecords reading(slot.block);
+    for (;;) {
+      if (batch.records.size() <= batch.count) batch.records.emplace_back();
+      BatchRecord& record = batch.records[batch.count];
+      divertMessages(&record.read);
+      bool read = false;
+      try {
+        read = reading.next(set.sequences.front());
+        if (!read) reading.finish();
+      } catch (const DivertedFailure&) {
+      } catch (const std::bad_alloc&) {
+        record.read.failure = MessageSink::Failure{2, "Out of memory\n"};
+      }
+      divertMessages(nullptr);
+      if (!read) {
+        // The block's end, or a failure: no record (a record read to a
+        // failure is not given), what reading said ends the batch.
+        if (record.read.failure && reading.readerFault()) batch.readerFault = slot.block.operand;
+        std::swap(batch.afterLast, record.read);
+        break;
+      }
+      ++batch.count;
+      divertMessages(&record.cut);
+      try {
+        cut(set);
+      } catch (const DivertedFailure&) {
+      } catch (const std::bad_alloc&) {
+        record.cut.failure = MessageSink::Failure{2, "Out of memory\n"};
+      }
+      divertMessages(nullptr);
+      if (record.cut.failure) {
+        record.outputEnd = own.text().size();
+        break;
+      }
+      // A record that said nothing adds its output to the one before: a
+      // block of many small records keeps an entry only for those with
+      // messages (written the same, see emitBatch).
+      if (batch.count > 1 && record.read.text.empty() && record.cut.text.empty()) {
+        --batch.count;
+        batch.records[batch.count - 1].outputEnd = own.text().size();
+      } else {
+        record.outputEnd = own.text().size();
+      }
+    }
+    own.takeText(batch.output);
+  }
+
   // The writer: emits the batches in their order.
   void writeBatches() {
     for (;;) {
@@ -201,6 +293,7 @@ struct Engine {
       Emitted emitted = Emitted::whole;
       MessageSink::Failure met{0, {}};
       if (!skip) emitted = emitBatch(slot->cut, out, met);
+      const std::optional<std::size_t> readerFault = slot->cut.readerFault;
       forgetMessages(slot->cut);
       keepLittleRoom(*slot);
       {
@@ -210,7 +303,10 @@ struct Engine {
         spare.push_back(slot);
         if (emitted != Emitted::whole && !stopping) {
           stopping = true;
-          if (emitted == Emitted::failed) failure = std::move(met);
+          if (emitted == Emitted::failed) {
+            failure = std::move(met);
+            faultOperand = readerFault;
+          }
         }
       }
       roomReady.notify_all();
@@ -226,6 +322,8 @@ struct Engine {
       clearSink(record.cut);
     }
     clearSink(batch.afterLast);
+    clearSink(batch.before);
+    batch.readerFault.reset();
   }
 
   static void keepLittleRoom(Slot& slot) {
@@ -234,23 +332,49 @@ struct Engine {
         if (record.codes.capacity() > kKeptRoom || (record.assignment && record.assignment->capacity() > kKeptRoom))
           record = Sequence{};
     if (slot.cut.output.capacity() > kKeptRoom) std::string().swap(slot.cut.output);
+    if (slot.block.bytes.capacity() > kKeptRoom) std::string().swap(slot.block.bytes);
+    if (slot.cut.records.size() > kKeptRecords) {
+      slot.cut.records.resize(kKeptRecords);
+      slot.cut.records.shrink_to_fit();
+    }
   }
 };
 
 }  // namespace
 
 Emitted emitBatch(CutBatch& batch, CharWriter& out, MessageSink::Failure& failure) {
+  writeMessages(batch.before.text);
+  if (batch.before.failure) {
+    failure = *batch.before.failure;
+    return Emitted::failed;
+  }
+  // The output of records that said nothing is written in one piece, up to
+  // the next record with messages: output that fails there leaves nothing
+  // else to see than the one-thread loop, which would have stopped inside.
   std::size_t from = 0;
+  std::size_t upTo = 0;  // output of the records before, not yet written
+  auto writeOutput = [&] {
+    out.write(batch.output.data() + from, upTo - from);
+    from = upTo;
+  };
   for (std::size_t i = 0; i < batch.count; ++i) {
     BatchRecord& record = batch.records[i];
+    const bool says = !record.read.text.empty() || record.read.failure || !record.cut.text.empty() ||
+                      record.cut.failure;
+    if (!says) {
+      upTo = record.outputEnd;
+      continue;
+    }
+    writeOutput();
+    if (out.error() != 0) return Emitted::outputFailed;
     writeMessages(record.read.text);
     if (record.read.failure) {
       failure = *record.read.failure;
       return Emitted::failed;
     }
     writeMessages(record.cut.text);
-    out.write(batch.output.data() + from, record.outputEnd - from);
-    from = record.outputEnd;
+    upTo = record.outputEnd;
+    writeOutput();
     if (record.cut.failure) {
       failure = *record.cut.failure;
       return Emitted::failed;
@@ -258,6 +382,8 @@ Emitted emitBatch(CutBatch& batch, CharWriter& out, MessageSink::Failure& failur
     // The one-thread loop reads no further record once output has failed.
     if (out.error() != 0) return Emitted::outputFailed;
   }
+  writeOutput();
+  if (batch.count != 0 && out.error() != 0) return Emitted::outputFailed;
   writeMessages(batch.afterLast.text);
   if (batch.afterLast.failure) {
     failure = *batch.afterLast.failure;
@@ -267,6 +393,13 @@ Emitted emitBatch(CutBatch& batch, CharWriter& out, MessageSink::Failure& failur
 }
 
 void runParallel(const ParallelStage& stage, CharWriter& out) {
+  // A long record's bytes, codes and output are allocated on whichever
+  // thread reads or cuts it. The C library would raise its threshold for
+  // mapping large allocations after the first is freed and then keep the
+  // next ones in each thread's own heap, so a genome would stay in memory
+  // once per thread: a fixed threshold gives each back when freed (a third
+  // of the peak on eight threads).
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMapped));
   const std::uint32_t workers = std::clamp<std::uint32_t>(stage.workers, 1, kMostWorkers);
   Engine engine{.stage = stage, .out = out, .mostInFlight = kBatchesPerWorker * workers};
   std::vector<std::thread> threads;
@@ -281,7 +414,8 @@ void runParallel(const ParallelStage& stage, CharWriter& out) {
       Slot* slot = engine.takeSlot();
       if (slot == nullptr) break;
       const bool more = engine.fill(*slot);
-      if (slot->cut.count != 0 || !slot->cut.afterLast.text.empty() || slot->cut.afterLast.failure) {
+      if (slot->isBlock || slot->cut.count != 0 || !slot->cut.afterLast.text.empty() || slot->cut.afterLast.failure ||
+          !slot->cut.before.text.empty() || slot->cut.before.failure) {
         engine.handOut(*slot);
       } else {
         engine.giveBack(*slot);
@@ -295,5 +429,8 @@ void runParallel(const ParallelStage& stage, CharWriter& out) {
   finish();
   // Every thread is done: the process may end here as the one-thread run
   // would have, its output before the failure written.
-  if (engine.failure) fail(engine.failure->status, "%s", engine.failure->message.c_str());
+  if (engine.failure) {
+    if (engine.faultOperand && stage.beforeReaderFault) stage.beforeReaderFault(*engine.faultOperand);
+    fail(engine.failure->status, "%s", engine.failure->message.c_str());
+  }
 }

@@ -1,9 +1,12 @@
 // The parallel stage: records cut on several threads, written in input order.
 //
-// The calling thread reads numbered batches of whole records. Each of the
-// workers takes a batch and cuts its records one at a time, as the one-thread
-// engine does, writing the pieces of each record into the batch's own output
-// and catching the record's messages. One writer thread emits batch k (for
+// The calling thread reads numbered batches of whole records, or, where the
+// input can be cut so, cuts blocks of the input's bytes at record borders
+// (see driver/record_blocks.h) without reading them. Each of the workers
+// takes a batch, reads a block's records with the format's reader, and cuts
+// its records one at a time, as the one-thread engine does, writing the
+// pieces of each record into the batch's own output and catching the
+// record's messages. One writer thread emits batch k (for
 // every record: the reader's messages, the cutting's messages, its output)
 // only after batch k-1, so standard output and standard error get the bytes
 // of the one-thread run. At most a few batches per worker are in flight, and
@@ -19,12 +22,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/char_writer.h"
 #include "core/diag.h"
 #include "core/sequence.h"
+#include "driver/record_blocks.h"
 
 /// Cuts one record (a set holding only it) and writes its pieces; one per
 /// worker, used on that worker's thread only.
@@ -39,6 +44,17 @@ struct ParallelStage {
   std::function<RecordCutter(CharWriter& out)> makeCutter;
   std::size_t recordsPerBatch = 1024;        // the first batches hold 1, 2, 4, ... of them
   std::uint64_t positionsPerBatch = 1 << 20;  // a batch ends after this many positions
+
+  /// When set, asked for each batch on the calling thread first: cuts the
+  /// next block into `block`, its messages (those before the block's
+  /// records) into `said`. BlockCut::records: the input at hand is read
+  /// with next(), which then says false at its end (not the run's end), and
+  /// cutBlock is asked again; BlockCut::end: the run's end.
+  std::function<BlockCut(RecordBlock& block, MessageSink& said)> cutBlock{};
+  /// Called on the calling thread before the run ends with the fault a
+  /// reader found in a block of operand k: the stream checks first that the
+  /// operand was read soundly (and ends the run otherwise).
+  std::function<void(std::size_t operand)> beforeReaderFault{};
 };
 
 /// One batch as the writer takes it: for every record, the reader's messages
@@ -49,10 +65,12 @@ struct BatchRecord {
   std::size_t outputEnd = 0;  // its output ends here in the batch's output
 };
 struct CutBatch {
+  MessageSink before;                // what cutting a block said before its records
   std::vector<BatchRecord> records;  // the first `count` are this batch's
   std::size_t count = 0;             // records read (and cut, unless one failed)
   MessageSink afterLast;             // what reading said after the last record (the end, or a failure)
   std::string output;
+  std::optional<std::size_t> readerFault;  // the batch's failure is a reader's fault in this operand
 };
 
 /// How emitting a batch ended.

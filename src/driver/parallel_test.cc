@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/alphabet.h"
+#include "driver/input.h"
+#include "driver/record_blocks.h"
 
 namespace {
 
@@ -243,3 +248,189 @@ TEST(RunParallel, StopsReadingOnceOutputHasFailed) {
 }
 
 }  // namespace
+
+// ---- Blocks of whole records ---------------------------------------------
+
+// Every border scanBorders finds when fed `text` in parts of `step` bytes,
+// as the reading thread feeds it (the scan goes on where it stopped).
+std::vector<std::size_t> bordersOf(BlockRule rule, const std::string& text, std::size_t step) {
+  BorderScan scan;
+  scan.rule = rule;
+  std::vector<std::size_t> found;
+  std::size_t scanned = 0;
+  for (std::size_t fed = 0; fed < text.size();) {
+    fed = std::min(text.size(), fed + step);
+    if (std::optional<Border> border = scanBorders(scan, std::string_view(text).substr(0, fed), scanned))
+      if (found.empty() || found.back() != border->at) found.push_back(border->at);
+  }
+  return found;
+}
+
+// The text cut at the borders found.
+std::vector<std::string> piecesAt(const std::string& text, const std::vector<std::size_t>& borders) {
+  std::vector<std::string> pieces;
+  std::size_t from = 0;
+  for (std::size_t at : borders) {
+    pieces.push_back(text.substr(from, at - from));
+    from = at;
+  }
+  pieces.push_back(text.substr(from));
+  return pieces;
+}
+
+TEST(ScanBorders, FindsTheRecordStartsOfWhatItWasFed) {
+  struct Case {
+    const char* description;
+    BlockRule rule;
+    std::vector<std::string> blocks;  // the text, cut at every border (fed one byte at a time)
+  };
+  const Case cases[] = {
+      {"FASTA: before each header but the first", BlockRule::fasta, {">a\nAC\n", ">b\nGT\n", ">c\nA"}},
+      {"FASTA: a '>' inside a line is no border", BlockRule::fasta, {">a x>y\nA>C\n", ">b\n"}},
+      {"FASTA: text before the first header goes with the first record", BlockRule::fasta,
+       {"lead\n>a\nAC\n", ">b\n"}},
+      {"FASTA: the first '>' may stand inside a line", BlockRule::fasta, {"x>a\n", ">b\n"}},
+      {"FASTA: CR LF line ends", BlockRule::fasta, {">a\r\nAC\r\n", ">b\r\nG"}},
+      {"FASTA: the first header, after text, starts no block", BlockRule::fasta, {"ACGT\n>"}},
+      {"tab: after each line end", BlockRule::tab, {"a\tAC\n", "b\tG\n", "c"}},
+      {"tab: CR LF line ends, a record each", BlockRule::tab, {"a\tAC\r", "\n", "b\tG\r", "\n", ""}},
+      {"tab: CR line ends", BlockRule::tab, {"a\tAC\r", "b\tG\r", "c"}},
+      {"FASTQ: after each record's last quality line", BlockRule::fastq,
+       {"@a\nAC\n+\nII\n", "@b\nG\n+\nI\n", ""}},
+      {"FASTQ: quality lines may begin with '@' and '+'", BlockRule::fastq,
+       {"@a\nACGT\n+\n@+II\n", "@b\nA\n+\n@\n", "@c\nA\n+\n+\n", ""}},
+      {"FASTQ: sequence and quality over several lines", BlockRule::fastq,
+       {"@a\nAC\nGT\n+a\n@I\n+I\n", "@b\nA\n+\n+\n", ""}},
+      {"FASTQ: CRs before the line ends are no positions", BlockRule::fastq,
+       {"@a\r\nAC\r\n+\r\nII\r\n", "@b\r\nG\r\n+\r\nI\r\n", ""}},
+      {"FASTQ: blank lines between records go with the next one", BlockRule::fastq,
+       {"@a\nA\n+\nI\n", "\n\n@b\nA\n+\nI\n", ""}},
+      {"FASTQ: a record of no positions ends at its '+' line", BlockRule::fastq,
+       {"@a\n+\n", "@b\nA\n+\nI\n", ""}},
+      {"FASTQ: no LF after the last line", BlockRule::fastq, {"@a\nA\n+\nI\n", "@b\nA\n+\nI"}},
+      // The reader stops at a fault in the block before the border; the
+      // borders after it only keep the scan going.
+      {"FASTQ: a line that is no header ends a block", BlockRule::fastq,
+       {"@a\nA\n+\nI\n", "xyz\n", "@b\nA\n+\nI\n", ""}},
+      {"FASTQ: quality longer than the sequence ends a block", BlockRule::fastq,
+       {"@a\nA\n+\nII\n", "@b\nA\n+\nI\n", ""}},
+      {"FASTQ: a header in place of the '+' line ends a block", BlockRule::fastq,
+       {"@a\nA\n@b\n", "A\n", "+\n", "I\n", ""}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (const std::string& block : c.blocks) text += block;
+    EXPECT_EQ(piecesAt(text, bordersOf(c.rule, text, 1)), c.blocks) << c.description;
+    // Fed whole, the scan finds the last border only; fed in parts of a few
+    // bytes, some of them, all at the same places.
+    std::vector<std::size_t> every = bordersOf(c.rule, text, 1);
+    std::vector<std::size_t> whole = bordersOf(c.rule, text, text.size());
+    EXPECT_EQ(whole, every.empty() ? every : std::vector<std::size_t>{every.back()}) << c.description;
+    for (std::size_t at : bordersOf(c.rule, text, 5))
+      EXPECT_NE(std::find(every.begin(), every.end(), at), every.end()) << c.description;
+  }
+}
+
+// What a stream reads, record by record or cut into blocks of `blockBytes`
+// and read back block by block: names, symbols, assignments, comments, and
+// the messages between them, in order.
+std::string readThrough(const std::string& text, const std::string& format, std::size_t blockBytes) {
+  const Alphabet alphabet = alphabetNamed("ascii");
+  FeatureKeyTable keys;
+  CharReader in = CharReader::fromString(text);
+  RecordStream stream(in, format, alphabet, keys);
+  std::string seen;
+  MessageSink said;
+  auto describe = [&](const Sequence& record) {
+    seen += said.text;
+    said.text.clear();
+    seen += "[" + record.name.value_or("-") + "|" + symbolsOf(record) + "|" + record.assignment.value_or("-") +
+            "|" + record.comment.value_or("-") + "]\n";
+  };
+  auto failed = [&](MessageSink& sink) {
+    seen += sink.text + (sink.failure ? "Error: " + sink.failure->message : "");
+    sink.text.clear();
+    return sink.failure.has_value();
+  };
+  Sequence record;
+  if (blockBytes == 0) {
+    divertMessages(&said);
+    try {
+      while (stream.next(record)) describe(record);
+    } catch (const DivertedFailure&) {
+    }
+    divertMessages(nullptr);
+    failed(said);
+    return seen;
+  }
+  stream.readInBlocks(blockBytes);
+  for (;;) {
+    RecordBlock block;
+    const BlockCut cut = stream.cutBlock(block, said);
+    if (failed(said) || cut == BlockCut::end) break;
+    if (cut == BlockCut::records) {
+      divertMessages(&said);
+      try {
+        while (stream.next(record)) describe(record);
+      } catch (const DivertedFailure&) {
+      }
+      divertMessages(nullptr);
+      if (failed(said)) break;
+      continue;
+    }
+    BlockRecords reading(block);
+    divertMessages(&said);
+    try {
+      while (reading.next(record)) describe(record);
+      reading.finish();
+    } catch (const DivertedFailure&) {
+    }
+    divertMessages(nullptr);
+    if (failed(said)) break;
+  }
+  return seen;
+}
+
+TEST(BlockRecords, ReadWhatTheStreamReads) {
+  struct Case {
+    const char* description;
+    const char* format;
+    std::string text;
+    std::string shows = "";  // what the reading shows, among the rest
+  };
+  const Case cases[] = {
+      {"FASTA reads", "fasta", ">a one\nACGT\nAC\n>b\nGG\n>c two words\n\n>d\nT"},
+      {"FASTA with text before the first header (told once)", "fasta", "lead in\n>a\nAC\n>b\nG\n", "Text before the first header line of standard input is not read.\n[a|"},
+      {"FASTA with CR LF line ends", "fasta", ">a x\r\nAC\r\nGT\r\n>b\r\nA\r\n"},
+      {"FASTA with a '>' inside a sequence line", "fasta", ">a\nAC>b\nGT\n>c\nA\n"},
+      {"FASTA without a header", "fasta", "ACGT\n"},
+      {"a record longer than any block", "fasta", ">a\n" + std::string(5000, 'A') + "\n>b\nC\n"},
+      {"a first record longer than the look ahead: read record by record", "fasta",
+       ">a\n" + std::string(200000, 'A') + "\n>b\nC\n", "[b|C|-|-]"},
+      {"a later record longer than the look ahead: a block of its own", "tab",
+       "a\tAC\n" + std::string(300000, 'x') + "\tA\nc\tG\tI\n", "[c|G|I|-]"},
+      {"tab records, the last without a line end", "tab", "a\tAC\tII\tx\nb\tGT\nc\tA"},
+      {"tab: a last line end adds no record", "tab", "a\tAC\nb\tG\n"},
+      {"tab: a name alone at the end is no record", "tab", "a\tAC\nb"},
+      {"tab with CR LF line ends", "tab", "a\tAC\r\nb\tG\r\n"},
+      {"tab with CR line ends", "tab", "a\tAC\tII\rb\tG\r\rc\tTT"},
+      {"tab: an assignment of another length is told", "tab", "a\tAC\tI\nb\tG\tI\nc\tGG\tIII\n", "sequence a.\n[a|AC|-|-]\n[b|G|I|-]\n"},
+      {"FASTQ reads", "fastq", "@a x\nACGT\n+\nIIII\n@b\nAC\n+b\nII\n"},
+      {"FASTQ: quality lines beginning with '@' and '+'", "fastq", "@a\nACG\nT\n+\n@I\n+I\n@b\nA\n+\n@\n"},
+      {"FASTQ with CR LF line ends and blank lines", "fastq", "@a\r\nAC\r\n+\r\nII\r\n\r\n\r\n@b\r\nA\r\n+\r\nI\r\n"},
+      {"FASTQ without a last LF", "fastq", "@a\nA\n+\nI\n@b\nAC\n+\nII"},
+      {"FASTQ: a fault in a later record names its line", "fastq", "@a\nA\n+\nI\n@b\nA\n+\nI\n@c\nAA\n+\nI\n@d\nA\n+\nI\n", "[b|A|I|-]\nError: standard input line 12: quality of 'c'"},
+      {"FASTQ: a line that is no header", "fastq", "@a\nA\n+\nI\n@b\nA\n+\nI\nxyz\n@c\nA\n+\nI\n"},
+      {"FASTQ: a bad quality character", "fastq", "@a\nA\n+\nI\n@b\nAA\n+\nI \n@c\nA\n+\nI\n"},
+      {"FASTQ: the input ends inside a record", "fastq", "@a\nA\n+\nI\n@b\nAA\n", "the input ends inside record"},
+      {"auto: FASTA found from the start", "auto", ">a\nAC\n>b\nG\n"},
+      {"an empty input", "fasta", ""},
+      {"an empty tab input", "tab", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string streamed = readThrough(c.text, c.format, 0);
+    EXPECT_NE(streamed.find(c.shows), std::string::npos) << c.description << ": " << streamed;
+    for (std::size_t blockBytes : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 20})
+      EXPECT_EQ(readThrough(c.text, c.format, blockBytes), streamed) << c.description << ", blocks of " << blockBytes;
+  }
+}

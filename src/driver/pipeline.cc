@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -292,6 +293,17 @@ RecordCutter Run::workerCutter(CharWriter& batchOut) const {
   };
 }
 
+// The size of the blocks of whole records the parallel stage reads on its
+// workers: 256 KiB, as fast as larger ones (measured on reads: 1 MiB blocks
+// were no faster on 4 and 8 threads) and a third of the memory in flight;
+// the tests make it small (SEQCUT_BLOCK_BYTES) so that their inputs span
+// several blocks.
+std::size_t blockBytes() {
+  if (const char* test = std::getenv("SEQCUT_BLOCK_BYTES"))
+    if (const long long bytes = std::atoll(test); bytes > 0) return static_cast<std::size_t>(bytes);
+  return std::size_t{1} << 18;
+}
+
 // The runs that --threads cuts on several threads, those whose output is the
 // one-thread output by construction: streaming; one kind of piece (-w, -s,
 // -a, -f or -t), so every piece streams; a writer that writes each piece on
@@ -463,6 +475,16 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
                           return true;
                         },
                         .makeCutter = [&run](CharWriter& batchOut) { return run.workerCutter(batchOut); }};
+    // Records of FASTA, FASTQ and tab are read on the workers too: the
+    // calling thread only cuts their bytes into blocks of whole records.
+    records->readInBlocks(blockBytes());
+    stage.cutBlock = [&](RecordBlock& block, MessageSink& said) {
+      const BlockCut cut = records->cutBlock(block, said);
+      if (cut == BlockCut::block && meter.style != ProgressStyle::none)
+        countRecords(meter, recordsAbout(*blockRuleOf(block.reader), std::string_view(block.bytes).substr(1)), block.bytes.size(), where);
+      return cut;
+    };
+    stage.beforeReaderFault = [&](std::size_t k) { records->refuseUnsound(k); };
     runParallel(stage, out);
   } else {
     ThreadHold cutting(*run.threads);

@@ -50,6 +50,15 @@ void startProgress(ProgressMeter& meter, ProgressStyle style, int fd = 2);
 template <class Where>
 void countRecord(ProgressMeter& meter, std::uint64_t positions, Where&& where);
 
+/// Counts `records` records of `positions` positions together (a block of
+/// them read elsewhere), as countRecord does one.
+template <class Where>
+void countRecords(ProgressMeter& meter, std::uint64_t records, std::uint64_t positions, Where&& where) {
+  if (meter.style == ProgressStyle::none || records == 0) return;
+  meter.records += records - 1;
+  countRecord(meter, positions, where);
+}
+
 /// Removes the frame, if one is shown. Safe to call more than once.
 void endProgress(ProgressMeter& meter);
 

@@ -1,0 +1,194 @@
+#include "driver/record_blocks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/format_guess.h"
+#include "driver/formats.h"
+
+namespace {
+
+// A block's bytes larger than this (a long record's) are freed once read.
+constexpr std::size_t kKeptBlockRoom = std::size_t{4} << 20;
+
+std::size_t withoutTrailingCrs(const char* line, std::size_t n) {
+  while (n != 0 && line[n - 1] == '\r') --n;
+  return n;
+}
+
+// The last '>' that starts a line in bytes[from, size), past byte 0.
+std::optional<std::size_t> lastHeaderStart(std::string_view bytes, std::size_t from) {
+  std::size_t end = bytes.size();
+  while (end > from) {
+    const void* hit = ::memrchr(bytes.data() + from, '>', end - from);
+    if (hit == nullptr) return std::nullopt;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+    if (at != 0 && bytes[at - 1] == '\n') return at;
+    end = at;
+  }
+  return std::nullopt;
+}
+
+// The FASTQ walk over whole lines: the reader's own rules for where a record
+// ends (see readFastq), counting lengths only.
+std::optional<Border> scanFastq(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+  using Fastq = BorderScan::Fastq;
+  std::optional<Border> last;
+  const char* data = bytes.data();
+  std::size_t at = scanned;
+  for (;;) {
+    const void* lf = std::memchr(data + at, '\n', bytes.size() - at);
+    if (lf == nullptr) break;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    const std::size_t size = end - at;
+    const std::size_t text = withoutTrailingCrs(data + at, size);
+    const char first = size != 0 ? data[at] : '\n';
+    ++scan.lines;
+    at = end + 1;
+    bool border = false;
+    switch (scan.state) {
+      case Fastq::header:
+        if (text == 0) break;  // a blank line before a header
+        if (first != '@') {
+          border = true;  // no header: the reader stops here
+          break;
+        }
+        scan.state = Fastq::sequence;
+        scan.length = 0;
+        break;
+      case Fastq::sequence:
+        if (first == '+') {
+          scan.state = Fastq::quality;
+          scan.quality = 0;
+          border = scan.length == 0;
+        } else if (first == '@') {
+          border = true;  // no '+' line: the reader stops here
+        } else {
+          scan.length += text;
+        }
+        break;
+      case Fastq::quality:
+        scan.quality += text;
+        border = scan.quality >= scan.length;  // longer: the reader stops here
+        break;
+    }
+    if (border) {
+      scan.state = Fastq::header;
+      last = Border{at, scan.lines};
+    }
+  }
+  scanned = at;
+  return last;
+}
+
+}  // namespace
+
+std::optional<BlockRule> blockRuleOf(const ReaderEntry* reader) {
+  if (reader == nullptr) return std::nullopt;
+  if (reader == findReader("fasta")->entry) return BlockRule::fasta;
+  if (reader == findReader("fastq")->entry) return BlockRule::fastq;
+  if (reader == findReader("tab")->entry) return BlockRule::tab;
+  return std::nullopt;
+}
+
+std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+  std::size_t from = scanned;
+  switch (scan.rule) {
+    case BlockRule::fastq:
+      return scanFastq(scan, bytes, scanned);
+    case BlockRule::tab: {
+      // A record ends at its first LF or CR (a file of CR line ends too).
+      scanned = bytes.size();
+      if (from >= bytes.size()) return std::nullopt;
+      const char* lf = static_cast<const char*>(::memrchr(bytes.data() + from, '\n', bytes.size() - from));
+      const char* after = lf != nullptr ? lf + 1 : bytes.data() + from;  // a CR past the last LF
+      const char* cr = static_cast<const char*>(::memrchr(after, '\r', bytes.data() + bytes.size() - after));
+      const char* end = cr != nullptr ? cr : lf;
+      if (end == nullptr) return std::nullopt;
+      return Border{static_cast<std::size_t>(end - bytes.data()) + 1, 0};
+    }
+    case BlockRule::fasta: {
+      scanned = bytes.size();
+      if (!scan.headerSeen) {
+        // Text before the first '>' is the first record's lead-in, and that
+        // '>' starts the first record: no border up to it.
+        const void* mark = from < bytes.size() ? std::memchr(bytes.data() + from, '>', bytes.size() - from) : nullptr;
+        if (mark == nullptr) return std::nullopt;
+        scan.headerSeen = true;
+        from = static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()) + 1;
+      }
+      std::optional<std::size_t> at = lastHeaderStart(bytes, from);
+      if (!at) return std::nullopt;
+      return Border{*at, 0};
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes) {
+  const char mark = rule == BlockRule::fasta ? '>' : '\n';
+  const auto count = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), mark));
+  return rule == BlockRule::fastq ? count / 4 : count;
+}
+
+BlockRecords::BlockRecords(RecordBlock& block)
+    : block_(block), in_(CharReader::overBuffer(std::move(block.bytes))) {
+  fastq_.source = block.source;
+  fastq_.line = block.line;
+  fastq_.lines = block.fastqLines;
+}
+
+BlockRecords::~BlockRecords() {
+  if (!released_) block_.bytes = in_.releaseBuffer();
+}
+
+void BlockRecords::applyEnd() {
+  if (endApplied_ || !block_.end) return;
+  endApplied_ = true;
+  if (block_.end->failure) fail(block_.end->failure->status, "%s", block_.end->failure->message.c_str());
+}
+
+bool BlockRecords::next(Sequence& record) {
+  if (ended_) return false;
+  const bool given = gave_ || !block_.first;
+  ReadContext context{*block_.alphabet, nullptr, in_, fastq_, gff3_, block_.readerName,
+                      given ? RecordsRead::some : RecordsRead::none, !given};
+  if (!block_.reader->read(context, record)) {
+    if (!fastq_.error.empty()) {
+      readerFault_ = true;
+      fail(2, "%s\n", fastq_.error.c_str());
+    }
+    return false;
+  }
+  // The end of a block that does not end the operand is a record border.
+  if (block_.reader->trailingEmpty == TrailingEmpty::dropped && record.length == 0 && in_.eof()) return false;
+  if (block_.end) {
+    if (in_.eof()) {
+      applyEnd();
+      ended_ = true;
+    } else if (block_.decoded && in_.lookahead(1).empty()) {
+      applyEnd();
+    }
+  }
+  gave_ = true;
+  // The bytes of a long record (a chromosome, a block of its own) are given
+  // back once read, before it is cut.
+  if (in_.eof() && block_.bytes.empty() && !released_) {
+    std::string bytes = in_.releaseBuffer();
+    released_ = true;
+    if (bytes.capacity() <= kKeptBlockRoom) block_.bytes = std::move(bytes);
+  }
+  refuseOverlongRecord(record.name, record.codes.size());
+  return true;
+}
+
+void BlockRecords::finish() {
+  if (!block_.end) return;
+  applyEnd();
+  const OperandEnd& end = *block_.end;
+  const bool gave = gave_ || !block_.first;
+  OperandLook look{end.name, end.firstLine, gave ? RecordsRead::some : RecordsRead::none};
+  std::optional<std::string> text =
+      end.fromContent ? foundFormatWarning(block_.readerName, look) : formatGuessWarning(block_.readerName, look);
+  if (text) warn("readInput", "%s", text->c_str());
+}
