@@ -345,8 +345,12 @@ int fuzzPipeline(const std::uint8_t* data, std::size_t size) {
   // input is, or into blocks of the usual size (one here).
   static const char* const kBlockBytes[] = {"1", "7", "64", nullptr};
   if (const char* bytes = kBlockBytes[(flags + 2 * more) % 4u]) ::setenv("SEQCUT_BLOCK_BYTES", bytes, 1);
+  // Records from 0, 8 or 4 Mi positions on cut on the calling thread.
+  static const char* const kDirect[] = {"0", "8", nullptr};
+  if (const char* positions = kDirect[(flags + 3 * more) % 3u]) ::setenv("SEQCUT_DIRECT_POSITIONS", positions, 1);
   const auto threadedRun = runOnce(threaded, text, RunMode::streaming);
   ::unsetenv("SEQCUT_BLOCK_BYTES");
+  ::unsetenv("SEQCUT_DIRECT_POSITIONS");
   if (threadedRun != streamed) {
     std::fprintf(stderr, "one-thread and %u-thread runs differ\n", threaded.threads);
     std::abort();

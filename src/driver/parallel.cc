@@ -78,6 +78,14 @@ struct Engine {
   std::optional<MessageSink::Failure> failure{};
   std::optional<std::size_t> faultOperand{};  // the failure is a reader's fault in this operand
   bool recordsNow = false;  // the reader's own thread reads the input at hand record by record
+  // A long record read last, to be cut on the calling thread (see
+  // ParallelStage::directPositions): in its slot, where it was read first
+  // in its batch, or else in `directSet`; with what reading it said.
+  SequenceSet* direct = nullptr;
+  Slot* directSlot = nullptr;  // the slot `direct` lies in, if any
+  SequenceSet directSet{};
+  MessageSink directRead{};
+  std::optional<RecordCutter> directCut{};
 
   // The reader's side. A batch to fill once there is room; none once the
   // writer has stopped.
@@ -140,8 +148,62 @@ struct Engine {
         recordsNow = false;
         return stage.cutBlock && !batch.afterLast.failure;
       }
+      if (into.length >= stage.directPositions) {
+        std::swap(directRead, record.read);
+        if (batch.count == 0) {
+          direct = &slot.records.front();
+          directSlot = &slot;
+        } else {
+          if (directSet.sequences.size() != 1) directSet.sequences.resize(1);
+          std::swap(directSet.sequences.front(), into);
+          direct = &directSet;
+        }
+        return true;
+      }
       slot.positions += into.length;
       ++batch.count;
+    }
+    return true;
+  }
+
+  // Cuts the long record read last straight into the output, once the
+  // writer is through with every batch before it (the workers and the
+  // writer then wait: the output is the calling thread's). False when the
+  // run ends here: the writer stopped before, or the cutting failed, or the
+  // output has failed (as the one-thread loop stops).
+  bool cutDirect() {
+    SequenceSet& record = *direct;
+    direct = nullptr;
+    {
+      std::unique_lock lock(mutex);
+      roomReady.wait(lock, [this] { return stopping || written == handedOut; });
+      if (stopping) return false;
+      // Its slot is the next one taken, so the next long record is read
+      // into the room of this one.
+      if (directSlot != nullptr) {
+        auto it = std::find(spare.begin(), spare.end(), directSlot);
+        if (it != spare.end()) std::rotate(it, it + 1, spare.end());
+        directSlot = nullptr;
+      }
+    }
+    writeMessages(directRead.text);
+    clearSink(directRead);
+    if (!directCut) directCut = stage.makeCutter(out);
+    MessageSink said;
+    divertMessages(&said);
+    try {
+      (*directCut)(record);
+    } catch (const DivertedFailure&) {
+    } catch (const std::bad_alloc&) {
+      said.failure = MessageSink::Failure{2, "Out of memory\n"};
+    }
+    divertMessages(nullptr);
+    writeMessages(said.text);
+    if (said.failure || out.error() != 0) {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      if (said.failure) failure = std::move(said.failure);
+      return false;
     }
     return true;
   }
@@ -420,6 +482,7 @@ void runParallel(const ParallelStage& stage, CharWriter& out) {
       } else {
         engine.giveBack(*slot);
       }
+      if (engine.direct != nullptr && !engine.cutDirect()) break;
       if (!more) break;
     }
   } catch (...) {

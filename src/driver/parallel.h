@@ -44,6 +44,12 @@ struct ParallelStage {
   std::function<RecordCutter(CharWriter& out)> makeCutter;
   std::size_t recordsPerBatch = 1024;        // the first batches hold 1, 2, 4, ... of them
   std::uint64_t positionsPerBatch = 1 << 20;  // a batch ends after this many positions
+  /// A record read by next() of at least this many positions (a
+  /// chromosome) is not handed to a worker: once every batch before it is
+  /// written, the calling thread cuts it straight into the output, as the
+  /// one-thread loop does (its search may still run on the idle threads), so
+  /// its pieces are never held in memory whole, nor its room made anew.
+  std::uint64_t directPositions = std::uint64_t{4} << 20;
 
   /// When set, asked for each batch on the calling thread first: cuts the
   /// next block into `block`, its messages (those before the block's

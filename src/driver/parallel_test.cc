@@ -124,6 +124,7 @@ struct Script {
   std::size_t cutWarnEvery;
   std::optional<std::size_t> readFailsAt;  // asked for this record, reading fails
   std::optional<std::size_t> cutFailsAt;   // cutting this record fails half-way
+  std::uint64_t directFrom = std::uint64_t{4} << 20;  // records this long are cut on the calling thread
 };
 
 std::string pieceOf(std::size_t i) {
@@ -162,6 +163,7 @@ ParallelStage stageOf(const Script& s, std::atomic<std::size_t>& read) {
   ParallelStage stage;
   stage.workers = s.workers;
   stage.recordsPerBatch = s.perBatch;
+  stage.directPositions = s.directFrom;
   stage.next = [&s, &read](Sequence& record) {
     const std::size_t i = read.load();
     if (s.readFailsAt == i) fail(2, "cannot read\n");
@@ -220,6 +222,13 @@ TEST(RunParallel, WritesWhatOneThreadWrites) {
       {"cutting fails: the batches before and the records before it are written", 4, 2000, 16, 9, 5,
        std::nullopt, 777},
       {"cutting fails in the last record", 2, 100, 7, 9, 5, std::nullopt, 99},
+      // Records of 45 to 49 positions are cut on the calling thread, between
+      // the batches, first in theirs or after others.
+      {"long records cut between the batches", 4, 2000, 16, 9, 5, std::nullopt, std::nullopt, 45},
+      {"every record long", 3, 300, 4, 7, 3, std::nullopt, std::nullopt, 0},
+      {"cutting a long record fails", 4, 2000, 16, 9, 5, std::nullopt, 1248, 45},
+      {"reading fails after a long record", 4, 2000, 16, 9, 5, 1250, std::nullopt, 45},
+      {"cutting fails in the batch before a long record", 4, 2000, 16, 9, 5, std::nullopt, 1244, 45},
   };
   for (const Script& s : scripts) {
     Result want = oneThread(s);

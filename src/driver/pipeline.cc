@@ -304,6 +304,17 @@ std::size_t blockBytes() {
   return std::size_t{1} << 18;
 }
 
+// Records of this many positions on (chromosomes) the parallel stage cuts on
+// the calling thread, straight into the output (see
+// ParallelStage::directPositions): 4 Mi, where the search of one record is
+// split across the threads; the tests make it small
+// (SEQCUT_DIRECT_POSITIONS) so that both ways meet in their inputs.
+std::uint64_t directPositions() {
+  if (const char* test = std::getenv("SEQCUT_DIRECT_POSITIONS"))
+    if (const long long positions = std::atoll(test); positions >= 0) return static_cast<std::uint64_t>(positions);
+  return std::uint64_t{4} << 20;
+}
+
 // The runs that --threads cuts on several threads, those whose output is the
 // one-thread output by construction: streaming; one kind of piece (-w, -s,
 // -a, -f or -t), so every piece streams; a writer that writes each piece on
@@ -477,6 +488,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
                         .makeCutter = [&run](CharWriter& batchOut) { return run.workerCutter(batchOut); }};
     // Records of FASTA, FASTQ and tab are read on the workers too: the
     // calling thread only cuts their bytes into blocks of whole records.
+    stage.directPositions = directPositions();
     records->readInBlocks(blockBytes());
     stage.cutBlock = [&](RecordBlock& block, MessageSink& said) {
       const BlockCut cut = records->cutBlock(block, said);
