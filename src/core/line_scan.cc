@@ -19,10 +19,13 @@ LineScan scanLine(const char* p, std::size_t n) {
                 cr = _mm_set1_epi8('\r');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    unsigned blanks =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab))));
-    unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+    const __m128i lfAt = _mm_cmpeq_epi8(v, lf), blankAt = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                  crAt = _mm_cmpeq_epi8(v, cr);
+    // Most blocks hold none of them: one test.
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(lfAt, blankAt), crAt)) == 0) continue;
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(lfAt));
+    unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blankAt));
+    unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(crAt));
     if (lfs != 0) {
       const unsigned before = (lfs & (0u - lfs)) - 1;  // the bytes before the first LF
       blanks &= before;

@@ -36,16 +36,21 @@ void putField(CharWriter& out, const std::string& text) {
 }  // namespace
 
 void readTab(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  record = Sequence{};
-  record.alphabet = &alphabet;
-  std::string name;
-  int end = readText(in, name, kFieldEnd);
-  record.name = std::move(name);
-  if (end != '\t') return;
+  // A record read into the one before keeps the room of its name, codes and
+  // comment.
+  startRecord(record, alphabet, Carries::comment);
+  int end = readText(in, *record.name, kFieldEnd);
+  if (end != '\t') {
+    record.comment.reset();
+    return;
+  }
 
   end = readCodes(in, alphabet, record.codes);
   record.length = static_cast<std::uint32_t>(record.codes.size());
-  if (end != '\t') return;
+  if (end != '\t') {
+    record.comment.reset();
+    return;
+  }
 
   std::string assignment;
   end = readText(in, assignment, kFieldEnd);
@@ -59,11 +64,11 @@ void readTab(Sequence& record, const Alphabet& alphabet, CharReader& in) {
            record.name->c_str());
     }
   }
-  if (end != '\t') return;
-
-  std::string comment;
-  readText(in, comment, kLineEnd);
-  record.comment = std::move(comment);
+  if (end != '\t') {
+    record.comment.reset();
+    return;
+  }
+  readText(in, *record.comment, kLineEnd);
 }
 
 void readTab(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
