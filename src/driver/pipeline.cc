@@ -210,6 +210,10 @@ struct Run {
       }
     }
     emit(group, pieces);
+    // The name of a -s piece written goes back to the search, whose next
+    // piece's name is built in its room.
+    if (group == kSearch && keepsRecords && !pieces.sequences.empty() && pieces.sequences.back().name)
+      patternSearch.nameRoom.swap(*pieces.sequences.back().name);
     pieces.sequences.clear();
   }
 

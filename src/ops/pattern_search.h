@@ -45,6 +45,9 @@ struct PatternSearch {
   const Alphabet* matcherAlphabet = nullptr;
   MismatchMatcher matcher;
   bool warnedNoComplement = false;
+  // The room of a piece's name, taken back once the piece is written
+  // (Run::finishGroup), for the name of the next.
+  std::string nameRoom;
 };
 
 /// The finder the walk asks: the leftmost-longest match in text[from, limit)
