@@ -129,7 +129,9 @@ struct AnyRun {
 template <class Find>
 void cutHits(const Sequence& source, PatternSearch& search, Strand strand, std::uint32_t length,
              SequenceSet& result, const Find& find) {
-  walkHitsWith(length, search.rules, find, [&](PieceRange range) {
+  // Inlined into the walk: called, the range went through memory and the
+  // first test waited on it.
+  walkHitsWith(length, search.rules, find, [&](PieceRange range) __attribute__((always_inline)) {
     if (strand == Strand::forward) {
       if (range.from >= 0 && range.to <= length && range.from <= range.to) {
         Sequence& piece = result.sequences.emplace_back();
