@@ -60,7 +60,9 @@ class ByteVector {
     assign(values.begin(), values.end());
     return *this;
   }
-  ~ByteVector() { release(); }
+  ~ByteVector() {
+    if (block_ != nullptr) release();  // no call for the many that end empty (moved from, never filled)
+  }
 
   /// Bytes [from, to) of this array, sharing them until either side changes.
   ByteVector slice(size_type from, size_type to) const noexcept;

@@ -19,10 +19,10 @@ LineScan scanLine(const char* p, std::size_t n) {
                 cr = _mm_set1_epi8('\r');
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Most blocks hold none of them: all four lie at or below ' ', one test.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, space), v)) == 0) continue;
     const __m128i lfAt = _mm_cmpeq_epi8(v, lf), blankAt = _mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
                   crAt = _mm_cmpeq_epi8(v, cr);
-    // Most blocks hold none of them: one test.
-    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(lfAt, blankAt), crAt)) == 0) continue;
     const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(lfAt));
     unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(blankAt));
     unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(crAt));
@@ -57,12 +57,18 @@ std::size_t packShifted(const char* from, std::size_t n, std::uint8_t delta, std
                 cr = _mm_set1_epi8('\r'), shift = _mm_set1_epi8(static_cast<char>(delta));
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i layout = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, space)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(layout));
     // The whole block is stored shifted (out <= i, so it stays within the
     // room); layout bytes in it are then written over.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + out), _mm_add_epi8(v, shift));
+    // Most blocks hold no layout byte, and no byte at or below ' ', where
+    // all four lie: one test for them.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, space), v)) == 0) {
+      out += 16;
+      continue;
+    }
+    const __m128i layout = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, space)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(layout));
     if (mask == 0) {
       out += 16;
     } else if ((mask & (mask - 1)) == 0 && i + 32 <= n) {
@@ -77,6 +83,20 @@ std::size_t packShifted(const char* from, std::size_t n, std::uint8_t delta, std
         to[out] = static_cast<std::uint8_t>(src[i + k] + delta);
         out += (mask >> k & 1u) ^ 1u;
       }
+    }
+  }
+  if (i < n && n >= 16 && out == i) {
+    // The last bytes, fewer than 16 (a line of reads ends there with its LF),
+    // as the block that ends with the input: nothing was left out before
+    // them, so the bytes it stores again come out as they were.
+    const std::size_t at = n - 16, done = i - at;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+    const __m128i layout = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, space)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, cr)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(layout)) >> done;
+    if (mask == 0 || mask == 1u << (15 - done)) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_add_epi8(v, shift));
+      return mask == 0 ? n : n - 1;
     }
   }
 #endif

@@ -67,6 +67,13 @@ std::vector<Case> cases() {
       {"every byte layout", std::string(40, '\n') + std::string(40, ' ')},
       {"blanks between letters", "A C G T A C G T A C G T A C G T A C G T A C G T A C G T A C G T A C"},
       {"high bytes", std::string(40, '\xff') + "\n" + std::string(40, '\x80')},
+      // The last bytes (fewer than a block) taken as the block that ends the input.
+      {"read line of 150 and its LF", std::string(150, 'A') + "\n"},
+      {"LF alone after whole blocks", std::string(32, 'A') + "\n"},
+      {"blank among the last bytes", std::string(20, 'A') + " CG"},
+      {"CR LF as the last bytes", std::string(20, 'A') + "\r\n"},
+      {"LF then a letter as the last bytes", std::string(20, 'A') + "\nC"},
+      {"a line end before the last bytes", std::string(10, 'A') + "\n" + std::string(20, 'C') + "\n"},
   };
 }
 

@@ -238,18 +238,18 @@ namespace {
 void cutInto(Sequence& piece, const Sequence& source, std::uint32_t from, std::uint32_t to) {
   // "<name>_<from+1>-<to>", built in place.
   std::string& name = piece.name ? *piece.name : piece.name.emplace();
-  name.clear();
-  name.reserve((source.name ? source.name->size() + 1 : 0) + 2 * std::numeric_limits<std::uint32_t>::digits10 + 3);
+  // The room for the longest such name first, then filled: the numbers are
+  // written in the name itself (copied from a buffer of their own, the copy
+  // waited on the digits just stored).
+  const std::size_t stem = source.name ? source.name->size() + 1 : 0;
+  name.resize(stem + 2 * (std::numeric_limits<std::uint32_t>::digits10 + 1) + 1);
+  char* p = name.data();
   if (source.name) {
-    name.append(*source.name);
-    name.push_back('_');
+    std::memcpy(p, source.name->data(), stem - 1);
+    p[stem - 1] = '_';
   }
-  // The numbers are written in the name itself: copied from a buffer of
-  // their own, the copy waited on the digits just stored.
-  const std::size_t base = name.size();
-  name.resize(base + 2 * (std::numeric_limits<std::uint32_t>::digits10 + 1) + 1);
-  char* const end = name.data() + name.size();
-  char* p = std::to_chars(name.data() + base, end, static_cast<std::uint64_t>(from) + 1).ptr;
+  char* const end = p + name.size();
+  p = std::to_chars(p + stem, end, static_cast<std::uint64_t>(from) + 1).ptr;
   *p++ = '-';
   p = std::to_chars(p, end, to).ptr;
   name.resize(static_cast<std::size_t>(p - name.data()));

@@ -120,13 +120,15 @@ bool readPlainHeader(Sequence& record, CharReader& in) {
   const char* header = w.data() + 1;
   const LineScan line = scanLine(header, w.size() - 1);
   if (line.end == w.size() - 1 || line.hasCr) return false;
-  record.name->assign(header, line.firstBlank);
+  // Appended to the emptied texts: simpler than assign(), which must allow
+  // for a source inside the string.
+  record.name->append(header, line.firstBlank);
   if (line.firstBlank == line.end) {
     record.comment.reset();
   } else {
     std::size_t at = line.firstBlank + 1;
     while (at < line.end && isBlank(header[at])) ++at;
-    record.comment->assign(header + at, line.end - at);
+    record.comment->append(header + at, line.end - at);
   }
   in.advance(line.end + 2);
   return true;
