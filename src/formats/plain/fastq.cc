@@ -280,20 +280,30 @@ void writeFastq(const Sequence& record, CharWriter& out) {
   if (record.name) writeNameWord(out, *record.name);
   if (record.comment && !record.comment->empty()) {
     out.put(' ');
-    for (char c : *record.comment) out.put(c == '\n' || c == '\r' ? ' ' : c);
+    // In runs between the LFs and CRs, which are written as blanks.
+    static constexpr ByteSet kBreaks("\n\r");
+    const std::string& comment = *record.comment;
+    for (std::size_t at = 0; at < comment.size();) {
+      const std::size_t run = kBreaks.find(comment.data() + at, comment.size() - at);
+      out.write(comment.data() + at, run);
+      at += run;
+      if (at == comment.size()) break;
+      out.put(' ');
+      ++at;
+    }
   }
   out.put('\n');
 
   // Sequence and quality stay the same length, so the record reads back even
-  // when a record claims more positions than it has codes.
+  // when a record claims more positions than it has codes. The symbols are
+  // spelt into the writer's buffer itself.
   const Alphabet* alphabet = record.alphabet;
   const std::size_t length = spelledLength(record);
-  char buffer[8192];
   const std::uint8_t* codes = record.codes.data();
   for (std::size_t k = 0; k < length;) {
-    const std::size_t n = std::min(sizeof buffer, length - k);
-    spellCodes(*alphabet, codes + k, n, buffer);
-    out.write(buffer, n);
+    const std::size_t n = std::min(CharWriter::kRoom, length - k);
+    spellCodes(*alphabet, codes + k, n, out.room(n));
+    out.commit(n);
     k += n;
   }
   out.write("\n+\n", 3);
@@ -304,6 +314,7 @@ void writeFastq(const Sequence& record, CharWriter& out) {
     out.write(record.assignment->data(), given);
   }
   if (given < length) {
+    char buffer[8192];
     std::memset(buffer, 'I', sizeof buffer);
     for (std::size_t k = given; k < length;) {
       const std::size_t n = std::min(sizeof buffer, length - k);

@@ -24,9 +24,38 @@ int readCodes(CharReader& in, const Alphabet& alphabet, Codes& codes) {
   });
 }
 
+// True when the text holds a TAB, LF or CR. All three lie at or below CR:
+// the lowest byte is found first, 16 bytes at a time through the compiler's
+// vector types (the width of the baseline SSE2 registers), and the bytes are
+// looked at one by one only when it is that low.
+bool holdsFieldBreak(const std::string& text) {
+  typedef unsigned char Block __attribute__((vector_size(16)));
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  unsigned char lowest = 0xFF;
+  std::size_t i = 0;
+  if (n >= sizeof(Block)) {
+    Block low;
+    std::memcpy(&low, p, sizeof low);
+    for (i = sizeof(Block); i + sizeof(Block) <= n; i += sizeof(Block)) {
+      Block b;
+      std::memcpy(&b, p + i, sizeof b);
+      low = low < b ? low : b;
+    }
+    Block tail;  // the block that ends the text, over bytes seen already
+    std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
+    low = low < tail ? low : tail;
+    for (std::size_t k = 0; k < sizeof(Block); ++k) lowest = std::min<unsigned char>(lowest, low[k]);
+    i = n;
+  }
+  for (; i < n; ++i) lowest = std::min(lowest, p[i]);
+  if (lowest > '\r') return false;
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+}
+
 void putField(CharWriter& out, const std::string& text) {
   // Most fields hold no TAB, LF or CR: one copy; else a blank for each.
-  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
+  if (!holdsFieldBreak(text)) {
     out.write(text);
     return;
   }
