@@ -25,32 +25,31 @@ int readCodes(CharReader& in, const Alphabet& alphabet, Codes& codes) {
 }
 
 // True when the text holds a TAB, LF or CR. All three lie at or below CR:
-// the lowest byte is found first, 16 bytes at a time through the compiler's
-// vector types (the width of the baseline SSE2 registers), and the bytes are
-// looked at one by one only when it is that low.
+// the text is first tested for such a low byte, 16 bytes at a time through
+// the compiler's vector types (the width of the baseline SSE2 registers),
+// and looked at byte by byte only when it holds one.
 bool holdsFieldBreak(const std::string& text) {
   typedef unsigned char Block __attribute__((vector_size(16)));
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  unsigned char lowest = 0xFF;
-  std::size_t i = 0;
+  bool low = false;
   if (n >= sizeof(Block)) {
-    Block low;
-    std::memcpy(&low, p, sizeof low);
-    for (i = sizeof(Block); i + sizeof(Block) <= n; i += sizeof(Block)) {
+    Block seen{};
+    for (std::size_t i = 0; i + sizeof(Block) <= n; i += sizeof(Block)) {
       Block b;
       std::memcpy(&b, p + i, sizeof b);
-      low = low < b ? low : b;
+      seen |= (Block)(b <= '\r');
     }
     Block tail;  // the block that ends the text, over bytes seen already
     std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
-    low = low < tail ? low : tail;
-    for (std::size_t k = 0; k < sizeof(Block); ++k) lowest = std::min<unsigned char>(lowest, low[k]);
-    i = n;
+    seen |= (Block)(tail <= '\r');
+    std::uint64_t words[2];
+    std::memcpy(words, &seen, sizeof words);
+    low = (words[0] | words[1]) != 0;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) low |= p[i] <= '\r';
   }
-  for (; i < n; ++i) lowest = std::min(lowest, p[i]);
-  if (lowest > '\r') return false;
-  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+  return low && std::any_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
 }
 
 void putField(CharWriter& out, const std::string& text) {
