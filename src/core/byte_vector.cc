@@ -103,6 +103,24 @@ ByteVector ByteVector::slice(size_type from, size_type to) const noexcept {
   return part;
 }
 
+void ByteVector::assignSlice(const ByteVector& source, size_type from, size_type to) noexcept {
+  if (to <= from) {
+    release();
+    return;
+  }
+  // The source's block is taken before this array lets go of its own, which
+  // may be the same one.
+  Block* const block = source.block_;
+  std::uint8_t* const data = source.data_ + from;
+  const size_type capacity = source.capacity_ - from;
+  if (block != nullptr) ++block->refs;
+  release();
+  block_ = block;
+  data_ = data;
+  size_ = to - from;
+  capacity_ = capacity;
+}
+
 void ByteVector::compact() {
   if (block_ == nullptr || block_->bytes / 2 <= size_) return;
   if (size_ == 0) {

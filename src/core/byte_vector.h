@@ -60,10 +60,15 @@ class ByteVector {
     assign(values.begin(), values.end());
     return *this;
   }
-  ~ByteVector() { release(); }
+  ~ByteVector() {
+    if (block_ != nullptr) release();  // no call for the many that end empty (moved from, never filled)
+  }
 
   /// Bytes [from, to) of this array, sharing them until either side changes.
   ByteVector slice(size_type from, size_type to) const noexcept;
+  /// Makes this array source.slice(from, to) in place, without a temporary
+  /// array in between (a piece cut per read).
+  void assignSlice(const ByteVector& source, size_type from, size_type to) noexcept;
 
   /// True when another array shares these bytes (writing would copy them first).
   bool shared() const noexcept { return !isOwner(); }

@@ -92,6 +92,38 @@ TEST(ByteVector, CopiesAndSlicesShareUntilOneSideChanges) {
   }
 }
 
+TEST(ByteVector, AssignSliceIsTheSliceInPlace) {
+  struct Case {
+    const char* description;
+    std::size_t from, to;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a part", 2, 5, "cde"},
+      {"the whole", 0, 8, "abcdefgh"},
+      {"empty range", 3, 3, ""},
+      {"reversed range", 5, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    ByteVector source(std::string_view("abcdefgh").begin(), std::string_view("abcdefgh").end());
+    ByteVector into(std::size_t{4}, 'x');  // storage of its own, let go of
+    into.assignSlice(source, c.from, c.to);
+    EXPECT_EQ(into.view(), c.want);
+    EXPECT_EQ(into.view(), source.slice(c.from, c.to).view());
+    if (into.size() != 0) {
+      EXPECT_TRUE(source.shared());
+    }
+    source[c.from < 8 ? c.from : 0] = 'z';  // the source changes: the slice keeps what it had
+    EXPECT_EQ(into.view(), c.want);
+  }
+  // A slice of itself.
+  ByteVector self(std::string_view("abcdef").begin(), std::string_view("abcdef").end());
+  const ByteVector& same = self;
+  self.assignSlice(same, 1, 4);
+  EXPECT_EQ(self.view(), "bcd");
+}
+
 TEST(ByteVector, CompactLetsGoOfStorageMuchLargerThanItsBytes) {
   struct Case {
     const char* description;

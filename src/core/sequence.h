@@ -51,6 +51,12 @@ inline constexpr std::uint64_t kLongestRecord = 4294967295;
 void refuseOverlongRecord(const std::optional<std::string>& name, std::uint64_t letters);
 
 struct Sequence {
+  // Every member has its initializer; a constructor of its own (not
+  // "= default") keeps Sequence{} and emplace_back() from first clearing all
+  // of the record's bytes, which cost more than the initializers on a
+  // million pieces.
+  Sequence() noexcept {}
+
   std::optional<std::string> name;          // none until a reader or an operation sets it
   const Alphabet* alphabet = nullptr;       // not owned
   std::uint32_t length = 0;                 // number of positions

@@ -159,10 +159,17 @@ void writeCutHeader(CharWriter& out, char mark, const std::optional<std::string>
   if (comment && written < limit) {
     out.put(' ');
     ++written;
-    const std::size_t n = std::min(comment->size(), limit - written);
-    for (std::size_t i = 0; i < n; ++i) {
-      const char c = (*comment)[i];
-      out.put(c == '\n' ? ' ' : c);
+    // In runs between the LFs, which are written as blanks.
+    const char* p = comment->data();
+    std::size_t n = std::min(comment->size(), limit - written);
+    while (n != 0) {
+      const void* lf = std::memchr(p, '\n', n);
+      const std::size_t run = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+      out.write(p, run);
+      if (lf == nullptr) break;
+      out.put(' ');
+      p += run + 1;
+      n -= run + 1;
     }
   }
 }

@@ -307,15 +307,14 @@ bool RecordStream::readFromCurrent(Sequence& record) {
     // is handed on only once the input proves sound, else nothing of it is
     // written. (Looking ahead waits for the decoder, never on a terminal,
     // and leaves the reader as it was.)
-    const bool decoded = operand.source && operand.source->decoded();
     if (operand.in->eof()) {
       operand.finishOrFail();
       operand.ended = true;  // the reader met the end: it would read no more
-    } else if (decoded && operand.in->lookahead(1).empty()) {
+    } else if (operand.source && operand.source->decoded() && operand.in->lookahead(1).empty()) {
       operand.finishOrFail();
     }
     operand.gaveRecords = true;
-    refuseOverlongRecord(record.name, record.codes.size());
+    if (record.codes.size() > kLongestRecord) refuseOverlongRecord(record.name, record.codes.size());
     const bool annotated = annotation_ != nullptr && attachFeatures(record, *annotation_);
     if ((annotated || reader_->followUp == FollowUp::paint) && painting_ == Painting::drawn)
       paintFeatures(record);

@@ -153,6 +153,13 @@ struct Run {
     if (options.removeGaps) removeGaps(batch, 0);
     if (options.checkTranslations)
       for (const Sequence& record : batch.sequences) checkTranslations(record, translation, checked);
+    if (present[kWhole] && last == kWhole && keepsRecords && !options.both) {
+      // A streamed record that nothing else cuts is its own piece, made so
+      // in place and written; the next record is read into its room.
+      for (Sequence& record : batch.sequences) makeWholePiece(record);
+      emit(kWhole, batch);
+      return;
+    }
     if (present[kWhole]) {
       // When nothing else cuts the records, they become the pieces themselves.
       for (Sequence& record : batch.sequences)
@@ -208,19 +215,10 @@ struct Run {
       }
     }
     emit(group, pieces);
-    // Streamed records that became their pieces whole take back the room of
-    // their name, codes, qualities and comment once written, so the next
-    // record is read into it.
-    if (keepsRecords && group == kWhole && group == last && group == first && !options.both) {
-      for (std::size_t i = 0; i < pieces.sequences.size() && i < batch.sequences.size(); ++i) {
-        Sequence& record = batch.sequences[i];
-        Sequence& piece = pieces.sequences[i];
-        record.name.swap(piece.name);
-        record.codes.swap(piece.codes);
-        record.assignment.swap(piece.assignment);
-        record.comment.swap(piece.comment);
-      }
-    }
+    // The name of a -s piece written goes back to the search, whose next
+    // piece's name is built in its room.
+    if (group == kSearch && keepsRecords && !pieces.sequences.empty() && pieces.sequences.back().name)
+      patternSearch.nameRoom.swap(*pieces.sequences.back().name);
     pieces.sequences.clear();
   }
 

@@ -13,38 +13,18 @@
 
 namespace {
 
-// The shortcut patterns asked of the codes themselves, without spelling the
+// The literal patterns asked of the codes themselves, without spelling the
 // sequence out: the same matches as in the spelled text, because every code
 // below the alphabet's size spells a different symbol and the NUL byte's code
 // (the size; no code lies beyond it) spells '\0'. None when the pattern has
 // no shortcut.
 std::optional<Finder> shortcutFinder(const Alphabet& alphabet, const std::uint8_t* codes, const Regex& regex) {
-  const std::uint8_t nul = alphabet.size;
   switch (regex.shortcut()) {
     case Regex::Shortcut::none:
       return std::nullopt;
     case Regex::Shortcut::anyRun:
-    case Regex::Shortcut::anyRunOrEmpty: {
-      // One capture of 16 bytes: small enough for std::function to hold
-      // without an allocation per record.
-      struct Run {
-        const std::uint8_t* codes;
-        std::uint8_t nul;
-        bool orEmpty;
-      };
-      const Run run{codes, nul, regex.shortcut() == Regex::Shortcut::anyRunOrEmpty};
-      return Finder([run](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
-        std::size_t i = from;
-        if (!run.orEmpty) {
-          while (i < limit && run.codes[i] == run.nul) ++i;
-          if (i == limit) return false;
-        }
-        const void* stop = std::memchr(run.codes + i, run.nul, limit - i);
-        start = i;
-        end = stop == nullptr ? limit : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - run.codes);
-        return true;
-      });
-    }
+    case Regex::Shortcut::anyRunOrEmpty:
+      return std::nullopt;  // asked through AnyRun
     case Regex::Shortcut::literal: {
       std::string wanted;
       for (char c : regex.pattern()) {
@@ -70,131 +50,10 @@ std::optional<Finder> shortcutFinder(const Alphabet& alphabet, const std::uint8_
 
 void cutInto(Sequence& piece, const Sequence& source, std::uint32_t from, std::uint32_t to);
 
-enum class Strand { forward, reverse };
-
-void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, SequenceSet& result) {
-  const Alphabet& alphabet = *source.alphabet;
-  const std::uint32_t length = source.length;
-  const bool circular = search.rules.circular;
-  const std::size_t textLength = circular ? std::size_t{length} * 2 : length;
-  const std::uint8_t* sourceCodes = source.codes.data();
-
-  // Which matcher answers, and the text it reads: the codes (of the strand)
-  // or, for the C library's matcher and for RE2's word boundaries (judged on
-  // the letters), the text spelled out.
-  enum class Matcher { letters, shortcut, codes, spelled };
-  Matcher kind = Matcher::spelled;
-  // The most positions a match can take; none when it is not bounded.
-  std::optional<std::size_t> longest;
-  if (search.letters) {
-    if (search.matcherAlphabet != &alphabet) {
-      search.matcher = mismatchMatcherForCodes(*search.letters, search.mismatches, search.letterRule, alphabet);
-      search.matcherAlphabet = &alphabet;
-    }
-    kind = Matcher::letters;
-    longest = search.matcher.length;
-  } else if (search.regex->shortcut() != Regex::Shortcut::none) {
-    kind = Matcher::shortcut;
-    if (search.regex->shortcut() == Regex::Shortcut::literal) longest = search.regex->pattern().size();
-  } else {
-    kind = search.regex->searchesCodes() ? Matcher::codes : Matcher::spelled;
-    longest = search.regex->longestMatch();
-  }
-  const MismatchMatcher& matcher = search.matcher;
-  const Regex& regex = *search.regex;
-  // A finder over `text`, which holds what the matcher reads.
-  auto finderOn = [kind, &matcher, &regex, &alphabet](const std::uint8_t* text) -> Finder {
-    switch (kind) {
-      case Matcher::letters:
-        return [&matcher, text](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
-          return findWithMismatches(matcher, text, from, limit, start, end);
-        };
-      case Matcher::shortcut:
-        return *shortcutFinder(alphabet, text, regex);
-      case Matcher::codes:
-        return [&regex, &alphabet, text](std::size_t from, std::size_t limit, bool notBol, std::size_t& start,
-                                         std::size_t& end) {
-          return regex.findCodes(alphabet, text, from, limit, notBol, start, end);
-        };
-      case Matcher::spelled:
-        break;
-    }
-    return [&regex, text](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
-      return regex.find(reinterpret_cast<const char*>(text), from, limit, notBol, start, end);
-    };
-  };
-  // Writes what the matcher reads of the strand's [from, to).
-  auto write = [kind, strand, length, sourceCodes, &alphabet](std::size_t from, std::size_t to, std::uint8_t* out) {
-    if (to == from) return;
-    if (strand == Strand::reverse) {
-      reverseComplementCodes(alphabet, sourceCodes + (length - to), to - from, out);
-    } else {
-      std::memcpy(out, sourceCodes + from, to - from);
-    }
-    if (kind == Matcher::spelled)
-      for (std::size_t i = 0; i < to - from; ++i) out[i] = static_cast<std::uint8_t>(alphabet.spelling[out[i]]);
-  };
-  // What the walk's callback needs, behind one pointer: a callback that
-  // small is held by std::function without an allocation per record.
-  struct Taker {
-    const Sequence& source;
-    Strand strand;
-    std::uint32_t length;
-    SequenceSet& result;
-    PatternSearch& search;
-  } taker{source, strand, length, result, search};
-  const std::function<void(PieceRange)> take = [t = &taker](PieceRange range) {
-    if (t->strand == Strand::forward) {
-      if (range.from >= 0 && range.to <= t->length && range.from <= range.to) {
-        cutInto(t->result.sequences.emplace_back(), t->source, static_cast<std::uint32_t>(range.from),
-                static_cast<std::uint32_t>(range.to));
-      } else {
-        t->result.sequences.push_back(cutWrappedPiece(t->source, range));
-      }
-    } else {
-      // A reverse hit is the stretch -C would turn round: cut forward, then
-      // turned, so that name, codes and assignment come out as -C makes them.
-      Sequence piece = cutWrappedPiece(t->source,
-                                       {std::int64_t{t->length} - range.to, std::int64_t{t->length} - range.from});
-      reverseComplement(piece);
-      t->result.sequences.push_back(std::move(piece));
-    }
-    if (t->search.handOn && t->result.sequences.size() >= t->search.handOnEvery) t->search.handOn(t->result);
-  };
-  if (!circular && longest && search.walkLong) {
-    SearchText text;
-    text.length = length;
-    text.longest = *longest;
-    if (strand == Strand::forward && kind != Matcher::spelled) text.whole = sourceCodes;
-    text.write = write;
-    text.finderOn = finderOn;
-    if (search.walkLong(text, search.rules, take)) return;
-  }
-
-  // The whole text as the matcher reads it, once over (twice under
-  // --circular), and a NUL after it for the C library.
-  ByteVector own;
-  const std::uint8_t* codes = sourceCodes;
-  if (strand == Strand::reverse || circular || kind == Matcher::spelled) {
-    own.resizeUninitialized(textLength + 1);
-    std::uint8_t* out = own.data();
-    write(0, length, out);
-    if (circular) std::memcpy(out + length, out, length);
-    out[textLength] = 0;
-    codes = own.data();
-  }
-  walkHits(length, search.rules, finderOn(codes), take);
-}
-
-std::uint64_t wrap(std::int64_t position, std::uint32_t length) {
-  std::int64_t r = position % static_cast<std::int64_t>(length);
-  return static_cast<std::uint64_t>(r < 0 ? r + length : r);
-}
-
-}  // namespace
-
-void walkHits(std::uint32_t length, const SearchRules& rules, const Finder& find,
-              const std::function<void(PieceRange)>& take) {
+// walkHits for any finder and taker: the search of every record calls them
+// directly, without std::function between.
+template <class Find, class Take>
+void walkHitsWith(std::uint32_t length, const SearchRules& rules, const Find& find, const Take& take) {
   const std::int64_t b = rules.before, e = rules.after;
   std::size_t start = 0, end = 0;
   if (rules.circular) {
@@ -245,6 +104,199 @@ void walkHits(std::uint32_t length, const SearchRules& rules, const Finder& find
   }
 }
 
+enum class Strand { forward, reverse };
+
+// ".+" and ".*" asked of the codes: the run of codes other than the NUL
+// byte's where the search starts (".+" first skips those).
+struct AnyRun {
+  const std::uint8_t* codes;
+  std::uint8_t nul;
+  bool orEmpty;
+  bool operator()(std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) const {
+    std::size_t i = from;
+    if (!orEmpty) {
+      while (i < limit && codes[i] == nul) ++i;
+      if (i == limit) return false;
+    }
+    const void* stop = std::memchr(codes + i, nul, limit - i);
+    start = i;
+    end = stop == nullptr ? limit : static_cast<std::size_t>(static_cast<const std::uint8_t*>(stop) - codes);
+    return true;
+  }
+};
+
+// Cuts the piece of one hit of one strand of `source`.
+inline __attribute__((always_inline)) void takeHit(const Sequence& source, PatternSearch& search, Strand strand,
+                                                   std::uint32_t length, SequenceSet& result, PieceRange range) {
+  if (strand == Strand::forward) {
+    if (range.from >= 0 && range.to <= length && range.from <= range.to) {
+      Sequence& piece = result.sequences.emplace_back();
+      // The name is built in the room of a piece written before.
+      piece.name.emplace(std::move(search.nameRoom));
+      cutInto(piece, source, static_cast<std::uint32_t>(range.from), static_cast<std::uint32_t>(range.to));
+    } else {
+      result.sequences.push_back(cutWrappedPiece(source, range));
+    }
+  } else {
+    // A reverse hit is the stretch -C would turn round: cut forward, then
+    // turned, so that name, codes and assignment come out as -C makes them.
+    Sequence piece = cutWrappedPiece(source, {std::int64_t{length} - range.to, std::int64_t{length} - range.from});
+    reverseComplement(piece);
+    result.sequences.push_back(std::move(piece));
+  }
+  if (search.handOn && result.sequences.size() >= search.handOnEvery) search.handOn(result);
+}
+
+// Cuts the piece of every hit the walk finds in one strand of `source`.
+template <class Find>
+void cutHits(const Sequence& source, PatternSearch& search, Strand strand, std::uint32_t length,
+             SequenceSet& result, const Find& find) {
+  // Inlined into the walk: called, the range went through memory and the
+  // first test waited on it.
+  walkHitsWith(length, search.rules, find, [&](PieceRange range) __attribute__((always_inline)) {
+    takeHit(source, search, strand, length, result, range);
+  });
+}
+
+// Hands the search of one strand to search.walkLong (which may spread a long
+// record's search over threads) when its matches have a bounded length;
+// false when the walk did not take it (nothing was cut then).
+bool walkLong(const Sequence& source, PatternSearch& search, Strand strand, SequenceSet& result) {
+  const Alphabet& alphabet = *source.alphabet;
+  const std::uint32_t length = source.length;
+  const std::uint8_t* sourceCodes = source.codes.data();
+  // Which matcher answers, and the text it reads: the codes (of the strand)
+  // or, for the C library's matcher and for RE2's word boundaries (judged on
+  // the letters), the text spelled out.
+  enum class Matcher { letters, shortcut, codes, spelled };
+  Matcher kind = Matcher::spelled;
+  // The most positions a match can take; none when it is not bounded.
+  std::optional<std::size_t> longest;
+  if (search.letters) {
+    if (search.matcherAlphabet != &alphabet) {
+      search.matcher = mismatchMatcherForCodes(*search.letters, search.mismatches, search.letterRule, alphabet);
+      search.matcherAlphabet = &alphabet;
+    }
+    kind = Matcher::letters;
+    longest = search.matcher.length;
+  } else if (search.regex->shortcut() == Regex::Shortcut::literal) {
+    kind = Matcher::shortcut;
+    longest = search.regex->pattern().size();
+  } else if (search.regex->shortcut() == Regex::Shortcut::none) {
+    kind = search.regex->searchesCodes() ? Matcher::codes : Matcher::spelled;
+    longest = search.regex->longestMatch();
+  }
+  if (!longest) return false;
+  const MismatchMatcher& matcher = search.matcher;
+  const Regex& regex = *search.regex;
+  SearchText text;
+  text.length = length;
+  text.longest = *longest;
+  if (strand == Strand::forward && kind != Matcher::spelled) text.whole = sourceCodes;
+  // A finder over `stretch`, which holds what the matcher reads.
+  text.finderOn = [kind, &matcher, &regex, &alphabet](const std::uint8_t* stretch) -> Finder {
+    switch (kind) {
+      case Matcher::letters:
+        return [&matcher, stretch](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
+          return findWithMismatches(matcher, stretch, from, limit, start, end);
+        };
+      case Matcher::shortcut:
+        return *shortcutFinder(alphabet, stretch, regex);
+      case Matcher::codes:
+        return [&regex, &alphabet, stretch](std::size_t from, std::size_t limit, bool notBol, std::size_t& start,
+                                            std::size_t& end) {
+          return regex.findCodes(alphabet, stretch, from, limit, notBol, start, end);
+        };
+      case Matcher::spelled:
+        break;
+    }
+    return [&regex, stretch](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
+      return regex.find(reinterpret_cast<const char*>(stretch), from, limit, notBol, start, end);
+    };
+  };
+  // Writes what the matcher reads of the strand's [from, to).
+  text.write = [kind, strand, length, sourceCodes, &alphabet](std::size_t from, std::size_t to, std::uint8_t* out) {
+    if (to == from) return;
+    if (strand == Strand::reverse) {
+      reverseComplementCodes(alphabet, sourceCodes + (length - to), to - from, out);
+    } else {
+      std::memcpy(out, sourceCodes + from, to - from);
+    }
+    if (kind == Matcher::spelled)
+      for (std::size_t i = 0; i < to - from; ++i) out[i] = static_cast<std::uint8_t>(alphabet.spelling[out[i]]);
+  };
+  const std::function<void(PieceRange)> take = [&](PieceRange range) {
+    takeHit(source, search, strand, length, result, range);
+  };
+  return search.walkLong(text, search.rules, take);
+}
+
+void searchStrand(const Sequence& source, PatternSearch& search, Strand strand, SequenceSet& result) {
+  const Alphabet& alphabet = *source.alphabet;
+  const std::uint32_t length = source.length;
+  const bool circular = search.rules.circular;
+  const std::size_t textLength = circular ? std::size_t{length} * 2 : length;
+  if (!circular && search.walkLong && walkLong(source, search, strand, result)) return;
+
+  ByteVector own;
+  const std::uint8_t* codes = source.codes.data();
+  if (strand == Strand::reverse || circular) {
+    own.resizeUninitialized(textLength);
+    std::uint8_t* out = own.data();
+    if (strand == Strand::reverse) {
+      reverseComplementCodes(alphabet, codes, length, out);
+    } else {
+      std::memcpy(out, codes, length);
+    }
+    if (circular) std::memcpy(out + length, out, length);
+    codes = own.data();
+  }
+
+  // Each finder is handed to the walk as itself, so that a search over a
+  // million reads calls it directly.
+  auto walk = [&](const auto& find) { cutHits(source, search, strand, length, result, find); };
+  if (search.letters) {
+    if (search.matcherAlphabet != &alphabet) {
+      search.matcher = mismatchMatcherForCodes(*search.letters, search.mismatches, search.letterRule, alphabet);
+      search.matcherAlphabet = &alphabet;
+    }
+    const MismatchMatcher& matcher = search.matcher;
+    walk([&](std::size_t from, std::size_t limit, bool, std::size_t& start, std::size_t& end) {
+      return findWithMismatches(matcher, codes, from, limit, start, end);
+    });
+  } else if (search.regex->shortcut() == Regex::Shortcut::anyRun ||
+             search.regex->shortcut() == Regex::Shortcut::anyRunOrEmpty) {
+    walk(AnyRun{codes, alphabet.size, search.regex->shortcut() == Regex::Shortcut::anyRunOrEmpty});
+  } else if (auto shortcut = shortcutFinder(alphabet, codes, *search.regex)) {
+    walk(*shortcut);
+  } else if (search.regex->searchesCodes()) {
+    const Regex& regex = *search.regex;
+    walk([&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
+      return regex.findCodes(alphabet, codes, from, limit, notBol, start, end);
+    });
+  } else {
+    // The C library's matcher needs the text spelled out.
+    std::string spelled(textLength, '\0');
+    for (std::size_t i = 0; i < textLength; ++i) spelled[i] = alphabet.spelling[codes[i]];
+    const Regex& regex = *search.regex;
+    walk([&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start, std::size_t& end) {
+      return regex.find(spelled.c_str(), from, limit, notBol, start, end);
+    });
+  }
+}
+
+std::uint64_t wrap(std::int64_t position, std::uint32_t length) {
+  std::int64_t r = position % static_cast<std::int64_t>(length);
+  return static_cast<std::uint64_t>(r < 0 ? r + length : r);
+}
+
+}  // namespace
+
+void walkHits(std::uint32_t length, const SearchRules& rules, const Finder& find,
+              const std::function<void(PieceRange)>& take) {
+  walkHitsWith(length, rules, find, take);
+}
+
 std::size_t walkWindow(const Finder& find, std::size_t length, std::size_t longest, std::size_t from,
                        std::size_t stop, bool notBol, const std::function<bool(std::size_t, std::size_t)>& take) {
   // A match starting before `stop` ends before stop + longest: the text
@@ -277,26 +329,36 @@ void forEachFlankedMatch(const char* text, std::uint32_t length, const Regex& re
 
 namespace {
 
-// cutPiece() into a piece made empty: the set being cut into holds it already.
+// cutPiece() into a piece made empty: the set being cut into holds it already
+// (a name it holds is emptied and built in its room).
 void cutInto(Sequence& piece, const Sequence& source, std::uint32_t from, std::uint32_t to) {
   // "<name>_<from+1>-<to>", built in place.
-  std::string& name = piece.name.emplace();
-  name.reserve((source.name ? source.name->size() + 1 : 0) + 2 * std::numeric_limits<std::uint32_t>::digits10 + 3);
+  std::string& name = piece.name ? *piece.name : piece.name.emplace();
+  // The room for the longest such name first, then filled: the numbers are
+  // written in the name itself (copied from a buffer of their own, the copy
+  // waited on the digits just stored).
+  const std::size_t stem = source.name ? source.name->size() + 1 : 0;
+  name.resize(stem + 2 * (std::numeric_limits<std::uint32_t>::digits10 + 1) + 1);
+  char* p = name.data();
   if (source.name) {
-    name.append(*source.name);
-    name.push_back('_');
+    std::memcpy(p, source.name->data(), stem - 1);
+    p[stem - 1] = '_';
   }
-  char digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
-  name.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(from) + 1).ptr);
-  name.push_back('-');
-  name.append(digits, std::to_chars(digits, digits + sizeof digits, to).ptr);
+  char* const end = p + name.size();
+  p = std::to_chars(p + stem, end, static_cast<std::uint64_t>(from) + 1).ptr;
+  *p++ = '-';
+  p = std::to_chars(p, end, to).ptr;
+  name.resize(static_cast<std::size_t>(p - name.data()));
   piece.alphabet = source.alphabet;
   piece.length = to - from;
   // The piece shares its source's bytes until one of them is changed.
-  if (source.hasCodes()) piece.codes = source.codes.slice(from, to);
+  if (source.hasCodes()) piece.codes.assignSlice(source.codes, from, to);
   if (source.assignment) piece.assignment = source.assignment->substr(from, to - from);
   piece.assignmentKind = source.assignmentKind;
-  piece.origin.emplace(PieceOrigin{source.name.value_or(""), from, to, false, {}});
+  PieceOrigin& origin = piece.origin.emplace();
+  if (source.name) origin.source = *source.name;
+  origin.start = from;
+  origin.end = to;
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ struct PatternSearch {
   const Alphabet* matcherAlphabet = nullptr;
   MismatchMatcher matcher;
   bool warnedNoComplement = false;
+  // The room of a piece's name, taken back once the piece is written
+  // (Run::finishGroup), for the name of the next.
+  std::string nameRoom;
 };
 
 /// Walks the hits in a text of `length` positions the way the extractions take

@@ -1,10 +1,14 @@
 #include "ops/whole.h"
 
+void makeWholePiece(Sequence& record) {
+  PieceOrigin& origin = record.origin.emplace();
+  if (record.name) origin.source = *record.name;
+  origin.end = record.length;
+}
+
 Sequence wholePiece(Sequence&& record) {
   Sequence piece = std::move(record);
-  PieceOrigin& origin = piece.origin.emplace();
-  origin.source = piece.name.value_or("");
-  origin.end = piece.length;
+  makeWholePiece(piece);
   return piece;
 }
 

@@ -9,5 +9,8 @@
 Sequence wholePiece(const Sequence& record);
 /// The same, taking over what the record holds.
 Sequence wholePiece(Sequence&& record);
+/// Makes the record its own whole piece, in place: only its origin is set,
+/// so a record read into again keeps the room of everything it holds.
+void makeWholePiece(Sequence& record);
 /// Appends the whole piece of every input record, in order.
 void takeWholeRecords(SequenceSet& result, const SequenceSet& input);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/line_scan.h"
 #include "core/text.h"
 #include "core/wrap.h"
 
@@ -107,13 +108,34 @@ LeadIn skipToHeaderMark(CharReader& in) {
   return leadIn;
 }
 
-LeadIn readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  // A record read into the one before keeps the room of its name, comment
-  // and codes: reading a million reads allocates nothing per read.
-  startRecord(record, alphabet, Carries::comment);
-  const LeadIn leadIn = skipToHeaderMark(in);
-  if (!leadIn.found) return leadIn;
+namespace {
 
+// The header line of the record at the start of the buffer, read there in
+// one scan where it is the common kind: it starts with '>' and a byte that
+// is no blank, its LF is in the buffer and it holds no CR. False (nothing
+// consumed) for every other header, which readHeader reads.
+bool readPlainHeader(Sequence& record, CharReader& in) {
+  const std::span<const char> w = in.window();
+  if (w.size() < 2 || w[0] != '>' || isBlank(w[1])) return false;
+  const char* header = w.data() + 1;
+  const LineScan line = scanLine(header, w.size() - 1);
+  if (line.end == w.size() - 1 || line.hasCr) return false;
+  // Appended to the emptied texts: simpler than assign(), which must allow
+  // for a source inside the string.
+  record.name->append(header, line.firstBlank);
+  if (line.firstBlank == line.end) {
+    record.comment.reset();
+  } else {
+    std::size_t at = line.firstBlank + 1;
+    while (at < line.end && isBlank(header[at])) ++at;
+    record.comment->append(header + at, line.end - at);
+  }
+  in.advance(line.end + 2);
+  return true;
+}
+
+// The header line after the '>' (consumed), in every form.
+void readHeader(Sequence& record, CharReader& in) {
   // Blanks between '>' and the name are common ("> HBA_HUMAN ..."); they
   // are skipped, so only a header of '>' and blanks has an empty name.
   const bool blanksFirst = isBlank(in.peek());
@@ -142,10 +164,48 @@ LeadIn readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   } else if (!(name.empty() && blanksFirst)) {
     record.comment.reset();
   }
+}
+
+// Sequence text up to the next '>' (left unread) or the end of the input,
+// where every byte's code is the byte minus 1: each part of the buffer up to
+// the '>' is packed and shifted in one pass.
+void readShiftedText(Codes& codes, CharReader& in) {
+  for (;;) {
+    const std::span<const char> w = in.window();
+    if (w.empty()) return;
+    const void* mark = std::memchr(w.data(), '>', w.size());
+    const std::size_t n = mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - w.data()) : w.size();
+    const std::size_t old = codes.size();
+    codes.resizeUninitialized(old + n);
+    codes.resizeUninitialized(old + packShifted(w.data(), n, 0xFF, codes.data() + old));
+    in.advance(n);
+    if (mark != nullptr) return;
+  }
+}
+
+}  // namespace
+
+LeadIn readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
+  // A record read into the one before keeps the room of its name, comment
+  // and codes: reading a million reads allocates nothing per read.
+  startRecord(record, alphabet, Carries::comment);
+  LeadIn leadIn;
+  if (!readPlainHeader(record, in)) {
+    // An input found ended by the look at the buffer is not read again (a
+    // terminal would wait for a second end).
+    if (in.eof()) return LeadIn{.found = false};
+    leadIn = skipToHeaderMark(in);
+    if (!leadIn.found) return leadIn;
+    readHeader(record, in);
+  }
 
   // The sequence text runs to the next '>', left unread, or the end of the input.
-  in.scanUntil(kHeaderMark, Stop::leave,
-               [&](std::span<const char> s) { appendSymbolsOf<Layout::white>(s, alphabet, record.codes); });
+  if (alphabet.codesAreBytesMinusOne) {
+    readShiftedText(record.codes, in);
+  } else {
+    in.scanUntil(kHeaderMark, Stop::leave,
+                 [&](std::span<const char> s) { appendSymbolsOf<Layout::white>(s, alphabet, record.codes); });
+  }
   record.length = static_cast<std::uint32_t>(record.codes.size());
   return leadIn;
 }

@@ -141,6 +141,52 @@ TEST(ReadFasta, LayoutBytesAnywhereInLinesOfAnyLength) {
   }
 }
 
+// In the ascii alphabet the sequence text is packed and shifted straight out
+// of the reader's buffer, and the common header read there in one scan.
+TEST(ReadFasta, AsciiTextAsItStands) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  const struct {
+    const char* description;
+    std::string in;
+    std::vector<Expected> records;
+  } cases[] = {
+      {"'>' inside a line", ">a\nAC>GT\nTT\n", {{"a", std::nullopt, "AC"}, {"GT", std::nullopt, "TT"}}},
+      {"layout bytes", ">a\nA C\tG\r\n\nT\n", {{"a", std::nullopt, "ACGT"}}},
+      {"every other byte a position", ">a b\nacgn12.*\n", {{"a", "b", "acgn12.*"}}},
+      {"a read and its LF", ">r x\n" + std::string(150, 'A') + "\n>s\n" + std::string(149, 'C'),
+       {{"r", "x", std::string(150, 'A')}, {"s", std::nullopt, std::string(149, 'C')}}},
+      {"a line end before the last bytes", ">r\n" + std::string(10, 'A') + "\n" + std::string(20, 'C') + "\n",
+       {{"r", std::nullopt, std::string(10, 'A') + std::string(20, 'C')}}},
+      {"text before the first header", "junk\n>x\nAC", {{"x", std::nullopt, "AC"}}},
+      {"a header that ends the input", ">x c", {{"x", "c", ""}}},
+      {"blanks then TABs after the name", ">x \t c d\nA\n", {{"x", "c d", "A"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    std::vector<ExpectedRecord> records;
+    for (const Expected& r : c.records) records.push_back({r.name, r.symbols, std::nullopt, r.comment});
+    expectRecords(read(ascii, c.in), records, ascii);
+  }
+}
+
+// Headers and lines that run across the reader's buffer refills.
+TEST(ReadFasta, AsciiRecordsAcrossBufferBoundaries) {
+  const Alphabet ascii = alphabetNamed("ascii");
+  std::string text;
+  std::vector<ExpectedRecord> want;
+  for (int i = 0; i < 4000; ++i) {
+    std::string symbols(1 + (i * 53) % 500, "ACGT"[i % 4]);
+    std::string lines;
+    for (std::size_t at = 0; at < symbols.size(); at += 60) lines += symbols.substr(at, 60) + (i % 3 == 0 ? "\r\n" : "\n");
+    const std::string name = "r" + std::to_string(i);
+    text += ">" + name + " c" + std::to_string(i) + "\n" + lines;
+    want.push_back({name, symbols, std::nullopt, "c" + std::to_string(i)});
+  }
+  SequenceSet set;
+  ASSERT_TRUE(readThroughFile(text, [&](CharReader& in) { readFasta(set, ascii, in); }));
+  expectRecords(set, want, ascii);
+}
+
 TEST(ReadFasta, ASecondReadingAtTheEndAddsNothing) {
   const Alphabet ascii = alphabetNamed("ascii");
   SequenceSet set = read(ascii, ">a\nX\n");

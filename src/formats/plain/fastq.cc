@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/line_scan.h"
 #include "core/text.h"
 #include "core/wrap.h"
 
@@ -47,14 +48,16 @@ bool fault(FastqContext& context, std::uint64_t line, const std::string& what) {
 // Splits a header line (the '@' already taken off) as a FASTA header is split:
 // the name runs to the first blank, TAB or CR; blanks and TABs after it are
 // skipped; the rest, CRs dropped, is the comment, which is absent when empty.
-void splitHeader(std::string_view header, Sequence& record) {
+// The comment is made in `room`'s storage.
+void splitHeader(std::string_view header, Sequence& record, std::string& room) {
   std::size_t nameEnd = header.find_first_of(" \t\r");
   if (nameEnd == std::string_view::npos) nameEnd = header.size();
   record.name->assign(header.data(), nameEnd);
   std::size_t at = nameEnd < header.size() ? nameEnd + 1 : nameEnd;
   while (at < header.size() && isBlank(header[at])) ++at;
   if (at == header.size()) return;
-  std::string& comment = record.comment.emplace();
+  std::string& comment = record.comment.emplace(std::move(room));
+  comment.clear();
   while (at < header.size()) {
     std::size_t cr = header.find('\r', at);
     if (cr == std::string_view::npos) cr = header.size();
@@ -104,8 +107,60 @@ std::string byteText(unsigned char c) {
 
 }  // namespace
 
+namespace {
+
+// The record at the start of the buffer, read there where it is the common
+// kind: its four lines are whole in the buffer, none holds a CR, the header
+// begins with '@', the one sequence line is not empty and holds no blank or
+// TAB, the '+' line is bare or repeats the title or the name, and the one
+// quality line is as long as the sequence and sound. False (nothing
+// consumed) for every other record, which the line-by-line reading takes,
+// and which finds any fault.
+bool readPlainRecord(Sequence& record, const Alphabet& alphabet, std::span<const char> w, CharReader& in,
+                     FastqContext& context) {
+  const char* p = w.data();
+  const std::size_t n = w.size();
+  if (p[0] != '@') return false;
+  const LineScan header = ::scanLine(p, n);
+  const std::size_t sequence = header.end + 1;
+  if (header.end == n || header.hasCr || sequence >= n || p[sequence] == '+' || p[sequence] == '@' ||
+      p[sequence] == '\n')
+    return false;
+  const LineScan line = ::scanLine(p + sequence, n - sequence);
+  const std::size_t length = line.end;
+  const std::size_t plus = sequence + length + 1;
+  if (line.end == n - sequence || line.firstBlank != line.end || line.hasCr || plus >= n || p[plus] != '+')
+    return false;
+  const void* plusEnd = std::memchr(p + plus, '\n', n - plus);
+  if (plusEnd == nullptr) return false;
+  const std::string_view repeated(p + plus + 1, static_cast<std::size_t>(static_cast<const char*>(plusEnd) - p) - plus - 1);
+  const std::string_view title(p + 1, header.end - 1);
+  const std::size_t quality = plus + 1 + repeated.size() + 1;
+  if (!repeated.empty() && (repeated.back() == '\r' || (repeated != title && repeated != title.substr(0, header.firstBlank - 1))))
+    return false;
+  if (quality + length >= n || p[quality + length] != '\n' || firstNonQuality(p + quality, length) != length)
+    return false;
+  splitHeader(title, record, context.commentRoom);
+  record.codes.resizeUninitialized(length);
+  encodeBytes(alphabet, p + sequence, length, record.codes.data());
+  record.length = static_cast<std::uint32_t>(length);
+  record.assignment->assign(p + quality, length);
+  context.line += 4;
+  in.advance(quality + length + 1);
+  return true;
+}
+
+}  // namespace
+
 bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, FastqContext& context) {
+  // The comment a record may lack keeps its room for the next one's.
+  if (record.comment) context.commentRoom.swap(*record.comment);
   startRecord(record, alphabet, Carries::quality);
+  const std::span<const char> w = in.window();
+  // An input found ended by the look at the buffer is not read again (a
+  // terminal would wait for a second end).
+  if (w.empty()) return false;
+  if (readPlainRecord(record, alphabet, w, in, context)) return true;
 
   // The header, after any blank lines.
   std::string& header = context.header;
@@ -114,7 +169,7 @@ bool readFastq(Sequence& record, const Alphabet& alphabet, CharReader& in, Fastq
   } while (header.empty());
   if (header[0] != '@')
     return fault(context, context.line, "a record must begin with a header line starting with '@'");
-  splitHeader(std::string_view(header).substr(1), record);
+  splitHeader(std::string_view(header).substr(1), record, context.commentRoom);
   const std::string& name = *record.name;
 
   // Sequence lines up to the '+' line.
@@ -225,20 +280,30 @@ void writeFastq(const Sequence& record, CharWriter& out) {
   if (record.name) writeNameWord(out, *record.name);
   if (record.comment && !record.comment->empty()) {
     out.put(' ');
-    for (char c : *record.comment) out.put(c == '\n' || c == '\r' ? ' ' : c);
+    // In runs between the LFs and CRs, which are written as blanks.
+    static constexpr ByteSet kBreaks("\n\r");
+    const std::string& comment = *record.comment;
+    for (std::size_t at = 0; at < comment.size();) {
+      const std::size_t run = kBreaks.find(comment.data() + at, comment.size() - at);
+      out.write(comment.data() + at, run);
+      at += run;
+      if (at == comment.size()) break;
+      out.put(' ');
+      ++at;
+    }
   }
   out.put('\n');
 
   // Sequence and quality stay the same length, so the record reads back even
-  // when a record claims more positions than it has codes.
+  // when a record claims more positions than it has codes. The symbols are
+  // spelt into the writer's buffer itself.
   const Alphabet* alphabet = record.alphabet;
   const std::size_t length = spelledLength(record);
-  char buffer[8192];
   const std::uint8_t* codes = record.codes.data();
   for (std::size_t k = 0; k < length;) {
-    const std::size_t n = std::min(sizeof buffer, length - k);
-    spellCodes(*alphabet, codes + k, n, buffer);
-    out.write(buffer, n);
+    const std::size_t n = std::min(CharWriter::kRoom, length - k);
+    spellCodes(*alphabet, codes + k, n, out.room(n));
+    out.commit(n);
     k += n;
   }
   out.write("\n+\n", 3);
@@ -249,6 +314,7 @@ void writeFastq(const Sequence& record, CharWriter& out) {
     out.write(record.assignment->data(), given);
   }
   if (given < length) {
+    char buffer[8192];
     std::memset(buffer, 'I', sizeof buffer);
     for (std::size_t k = given; k < length;) {
       const std::size_t n = std::min(sizeof buffer, length - k);

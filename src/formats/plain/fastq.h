@@ -21,6 +21,7 @@ struct FastqContext {
   std::string error;         // "SOURCE line N: ..." once a record was malformed
   std::string header;        // scratch for the header line, kept for its capacity
   std::string plus;          // scratch for the '+' line
+  std::string commentRoom;   // the room of the last comment, for the next record's
   FastqLines lines = FastqLines::any;
 };
 

@@ -76,6 +76,15 @@ TEST(ReadFastq, WellFormedRecords) {
       {"the '+' line repeats the name alone", "@r c\nAC\n+r\nII\n", {{"r", "c", "AC", "II"}}},
       {"the '+' line repeats the title, CR LF", "@r\r\nAC\r\n+r\r\nII\r\n", {{"r", std::nullopt, "AC", "II"}}},
       {"quality from '!' to '~'", "@r\nACGT\n+\n!~+@\n", {{"r", std::nullopt, "ACGT", "!~+@"}}},
+      // Records that look like the common kind but for one byte, read line by line.
+      {"the '+' line repeats the name before a TAB", "@r\tc\nAC\n+r\nII\n", {{"r", "c", "AC", "II"}}},
+      {"the '+' line repeats the title with a CR after it", "@r c\nAC\n+r c\r\nII\n", {{"r", "c", "AC", "II"}}},
+      {"a CR inside the header", "@r\rc x\nA\n+\nI\n", {{"r", "c x", "A", "I"}}},
+      {"a CR at the end of the sequence line only", "@r\nAC\r\n+\nII\n", {{"r", std::nullopt, "AC", "II"}}},
+      {"a quality line with its CR", "@r\nAC\n+\nII\r\n@s\nG\n+\nI\n",
+       {{"r", std::nullopt, "AC", "II"}, {"s", std::nullopt, "G", "I"}}},
+      {"a long read", "@r\n" + std::string(300, 'G') + "\n+\n" + std::string(300, '5') + "\n",
+       {{"r", std::nullopt, std::string(300, 'G'), std::string(300, '5')}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -254,6 +263,8 @@ TEST(WriteFastq, Records) {
        "@f\nACG\n+\nIII\n"},
       {"blanks in the name", record(dna2, "a b\tc\nd\re", std::nullopt, "A", "I"), "@a_b_c_de\nA\n+\nI\n"},
       {"line ends in the comment", record(dna2, "a", "x\ny\rz", "A", "I"), "@a x y z\nA\n+\nI\n"},
+      {"line ends past a comment's first 16 bytes", record(dna2, "a", "0123456789abcdefg\r\nh\n", "A", "I"),
+       "@a 0123456789abcdefg  h \nA\n+\nI\n"},
       {"no name", record(dna2, std::nullopt, std::nullopt, "A", "I"), "@\nA\n+\nI\n"},
       {"no positions", record(dna2, "e", std::nullopt, "", std::nullopt), "@e\n\n+\n\n"},
       {"a painted track is written as it stands", record(dna2, "g", std::nullopt, "ACGT", "EEii"),

@@ -24,9 +24,37 @@ int readCodes(CharReader& in, const Alphabet& alphabet, Codes& codes) {
   });
 }
 
+// True when the text holds a TAB, LF or CR. All three lie at or below CR:
+// the text is first tested for such a low byte, 16 bytes at a time through
+// the compiler's vector types (the width of the baseline SSE2 registers),
+// and looked at byte by byte only when it holds one.
+bool holdsFieldBreak(const std::string& text) {
+  typedef unsigned char Block __attribute__((vector_size(16)));
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  bool low = false;
+  if (n >= sizeof(Block)) {
+    Block seen{};
+    for (std::size_t i = 0; i + sizeof(Block) <= n; i += sizeof(Block)) {
+      Block b;
+      std::memcpy(&b, p + i, sizeof b);
+      seen |= (Block)(b <= '\r');
+    }
+    Block tail;  // the block that ends the text, over bytes seen already
+    std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
+    seen |= (Block)(tail <= '\r');
+    std::uint64_t words[2];
+    std::memcpy(words, &seen, sizeof words);
+    low = (words[0] | words[1]) != 0;
+  } else {
+    for (std::size_t i = 0; i < n; ++i) low |= p[i] <= '\r';
+  }
+  return low && std::any_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+}
+
 void putField(CharWriter& out, const std::string& text) {
   // Most fields hold no TAB, LF or CR: one copy; else a blank for each.
-  if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
+  if (!holdsFieldBreak(text)) {
     out.write(text);
     return;
   }
@@ -36,16 +64,21 @@ void putField(CharWriter& out, const std::string& text) {
 }  // namespace
 
 void readTab(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  record = Sequence{};
-  record.alphabet = &alphabet;
-  std::string name;
-  int end = readText(in, name, kFieldEnd);
-  record.name = std::move(name);
-  if (end != '\t') return;
+  // A record read into the one before keeps the room of its name, codes and
+  // comment.
+  startRecord(record, alphabet, Carries::comment);
+  int end = readText(in, *record.name, kFieldEnd);
+  if (end != '\t') {
+    record.comment.reset();
+    return;
+  }
 
   end = readCodes(in, alphabet, record.codes);
   record.length = static_cast<std::uint32_t>(record.codes.size());
-  if (end != '\t') return;
+  if (end != '\t') {
+    record.comment.reset();
+    return;
+  }
 
   std::string assignment;
   end = readText(in, assignment, kFieldEnd);
@@ -59,11 +92,11 @@ void readTab(Sequence& record, const Alphabet& alphabet, CharReader& in) {
            record.name->c_str());
     }
   }
-  if (end != '\t') return;
-
-  std::string comment;
-  readText(in, comment, kLineEnd);
-  record.comment = std::move(comment);
+  if (end != '\t') {
+    record.comment.reset();
+    return;
+  }
+  readText(in, *record.comment, kLineEnd);
 }
 
 void readTab(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {

@@ -75,4 +75,36 @@ TEST(WriteTab, FieldsAndBlanks) {
   EXPECT_EQ(out.text(), "a b\tAC\t(]\tx y z \n\t\t\t\n");
 }
 
+// Names and comments are looked at 16 bytes at a time: a TAB, LF or CR
+// anywhere in them, at block borders too, becomes a blank, and the other
+// bytes below CR stay as they are.
+TEST(WriteTab, FieldBreaksAtEveryPlace) {
+  struct Case {
+    const char* description;
+    std::string text;
+    std::string written;
+  };
+  const std::string a15(15, 'a'), a16(16, 'a'), a31(31, 'a');
+  const std::vector<Case> cases = {
+      {"empty", "", ""},
+      {"short, TAB last", "ab\t", "ab "},
+      {"15 bytes, none", a15, a15},
+      {"16 bytes, none", a16, a16},
+      {"17 bytes, LF last", a16 + "\n", a16 + " "},
+      {"16 bytes, CR first", "\r" + a15, " " + a15},
+      {"32 bytes, TAB at byte 16", a16 + "\t" + a15, a16 + " " + a15},
+      {"32 bytes, LF last", a31 + "\n", a31 + " "},
+      {"low bytes that are no break", a16 + "\x01\x0b\x0c\x08", a16 + "\x01\x0b\x0c\x08"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    Sequence s;
+    s.name = c.text;
+    s.comment = c.text;
+    CharWriter out;
+    writeTab(s, out);
+    EXPECT_EQ(out.text(), c.written + "\t\t\t" + c.written + "\n");
+  }
+}
+
 }  // namespace
