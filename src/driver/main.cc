@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   }
 
   if (options->index) return writeIndexes(*options);
+  if (!options->threadsGiven) options->threads = defaultThreadCount();
   setDecodingThreads(options->threads);
 
   // The sets are large on a genome and are left to the operating system:

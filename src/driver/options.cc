@@ -1,8 +1,10 @@
 #include "driver/options.h"
 
 #include <getopt.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -198,6 +200,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
           return std::nullopt;
         }
         options.threads = *number;
+        options.threadsGiven = true;
         break;
       }
       default: return std::nullopt;
@@ -288,8 +291,8 @@ const char* usageText() {
       "                       samtools faidx indexes), .bz2, .xz or .zst compressed\n"
       "  --compress-level N   BGZF 0-9 (default 6), bzip2 1-9 (9), xz 0-9 (6),\n"
       "                       zstd 1-19 (3)\n"
-      "  --threads N      cut on N threads (default 1); the output is that of one\n"
-      "                   thread\n"
+      "  --threads N      cut on N threads (default: the cores the process may use,\n"
+      "                   at most 4); the output is that of one thread\n"
       "\n"
       "Formats and alphabet (names in any case):\n")
       + formatHelp(Direction::input, "  -I FORMAT input:  ", Options{}.inputFormat, 79)
@@ -311,4 +314,11 @@ const char* usageText() {
       "Exit status: 0 done, 1 command-line error, 2 input or output error,\n"
       "3 stored translations differ (--check-translations).\n";
   return text.c_str();
+}
+
+std::uint32_t defaultThreadCount() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+  return static_cast<std::uint32_t>(std::clamp(CPU_COUNT(&cores), 1, 4));
 }

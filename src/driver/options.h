@@ -67,11 +67,11 @@ struct Options {
   std::optional<std::uint32_t> compressLevel; // --compress-level N
 
   // --threads N: workers that read (FASTA, FASTQ and tab, in blocks of
-  // whole records) and cut records side by side; 1 is the one-thread engine,
-  // and the default until the parallel stage is faster than one thread on
-  // every run it takes: a genome of a few long records still converts
-  // slower on several threads, and holds a chromosome or two in flight.
+  // whole records) and cut records side by side; 1 is the one-thread
+  // engine. 1 here, for a run made in the program's own code; the command
+  // line's default is defaultThreadCount(), unless --threads was given.
   std::uint32_t threads = 1;
+  bool threadsGiven = false;
 
   std::vector<std::string> operands;
 };
@@ -80,6 +80,11 @@ struct Options {
 /// and argument permutation included). Returns none after an error was
 /// reported on standard error; the status is then 1.
 std::optional<Options> parseOptions(int argc, char** argv);
+
+/// The threads a run of the command line takes without --threads: the
+/// cores this process may run on, at most 4 (as seqkit's default; more gain
+/// little on the reading tasks, whose reading thread then leads).
+std::uint32_t defaultThreadCount();
 
 /// The text of --help.
 const char* usageText();

@@ -283,10 +283,13 @@ RecordCutter Run::workerCutter(CharWriter& batchOut) const {
   copy.first = first;
   copy.last = last;
   copy.keepsRecords = true;
-  // A worker at work holds a thread of the budget: a long record is split
-  // over the threads the other workers leave.
-  return [worker, budget = threads](SequenceSet& record) {
-    ThreadHold cutting(*budget);
+  // A worker at work on a record long enough to be split holds a thread of
+  // the budget: it is split over the threads the other workers leave. (A
+  // shorter record is never split and takes no hold: two atomic updates of
+  // one shared counter per record cost more than cutting a read.)
+  return [worker, budget = threads, splitFrom = splitLong.minLength](SequenceSet& record) {
+    std::optional<ThreadHold> cutting;
+    if (!record.sequences.empty() && record.sequences.front().length >= splitFrom) cutting.emplace(*budget);
     worker->run->cut(record);
   };
 }
