@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "core/decompress.h"
 #include "core/diag.h"
@@ -37,25 +38,9 @@ std::optional<std::string> slurp(const std::string& path, struct stat* st) {
   return text;
 }
 
-// True when the n bytes at p are letters as both samtools and the reader
-// count them: printable, not blank, and in FASTA no '>' (which starts a
-// record wherever the reader meets it).
-bool allLetters(const char* p, std::uint64_t n, FaiKind kind) {
-  // Branch-free, so that the loop runs a vector at a time. NUL is never a
-  // letter: FASTQ compares with it to no effect.
-  const unsigned char mark = kind == FaiKind::fasta ? '>' : 0;
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  unsigned char bad = 0;
-  for (std::uint64_t k = 0; k < n; ++k) {
-    const unsigned char c = u[k];
-    bad |= static_cast<unsigned char>(static_cast<unsigned char>(c - 0x21u) >= 0x5eu) |
-           static_cast<unsigned char>(c == mark);
-  }
-  return bad == 0;
-}
-
-// How many of the n bytes at p are not letters (as allLetters counts them;
-// a NUL byte of FASTQ counts twice).
+// How many of the n bytes at p are not letters as both samtools and the
+// reader count them: printable, not blank, and in FASTA no '>' (which starts
+// a record wherever the reader meets it). A NUL byte of FASTQ counts twice.
 std::uint64_t nonLetters(const char* p, std::uint64_t n, FaiKind kind) {
   const unsigned char mark = kind == FaiKind::fasta ? '>' : 0;
   const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -92,10 +77,94 @@ void IndexedInput::warnMismatch() {
   warn("seqcut", "index %s.fai does not match %s; reading it through\n", path_.c_str(), path_.c_str());
 }
 
-std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
+namespace {
+
+// The whole of a large index, read by up to `threads` threads into memory
+// left uninitialised (each thread's pages are first touched by its read).
+struct IndexText {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string_view view() const { return {bytes.get(), size}; }
+};
+
+std::optional<IndexText> slurpShared(const std::string& path, struct stat* st, unsigned threads) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  IndexText text;
+  text.size = static_cast<std::size_t>(st->st_size);
+  text.bytes.reset(new char[text.size + 1]);
+  const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, text.size >> 22));
+  std::vector<char> whole(parts, 0);
+  auto readPart = [&](std::size_t k) {
+    const std::size_t from = text.size / parts * k, to = k + 1 == parts ? text.size : text.size / parts * (k + 1);
+    std::size_t got = from;
+    while (got < to) {
+      ssize_t n = ::pread(fd, text.bytes.get() + got, to - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    whole[k] = got == to;
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t k = 1; k < parts; ++k) workers.emplace_back(readPart, k);
+  readPart(0);
+  for (std::thread& t : workers) t.join();
+  ::close(fd);
+  // An index cut short while it was read is not read.
+  if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return std::nullopt;
+  return text;
+}
+
+// Where a stretch of `length` letters laid out as e says, starting at
+// `start`, ends: past the line end of its last line.
+std::uint64_t laidOutEnd(const FaiEntry& e, std::uint64_t start) {
+  if (e.length == 0) return start;
+  const std::uint64_t full = e.length / e.lineBases, rest = e.length % e.lineBases;
+  return start + full * e.lineWidth + (rest > 0 ? rest + (e.lineWidth - e.lineBases) : 0);
+}
+
+std::uint64_t recordEndOf(const FaiEntry& e, FaiKind kind) {
+  return kind == FaiKind::fastq ? laidOutEnd(e, e.qualOffset) : laidOutEnd(e, e.offset);
+}
+
+// Whether an entry has a layout a plain line structure gives (a line end of
+// one or two bytes) and lies inside a file of `size` bytes.
+bool fitsFile(const FaiEntry& e, FaiKind kind, std::uint64_t size) {
+  const std::uint32_t lineEnd = e.lineWidth - e.lineBases;
+  if (e.lineWidth < e.lineBases || lineEnd < 1 || lineEnd > 2 || (e.lineBases == 0 && e.length > 0)) return false;
+  // A bound without division first (every line end counted, one more
+  // line than full ones): a million reads are checked at a glance.
+  const std::uint64_t start = kind == FaiKind::fastq ? e.qualOffset : e.offset;
+  const bool small = e.length < (std::uint64_t{1} << 40) && start < (std::uint64_t{1} << 60);
+  if (small && start + e.length * (1 + lineEnd) + lineEnd <= size + 2) return true;
+  return recordEndOf(e, kind) <= size + 2;
+}
+
+// Six columns: FASTQ; five: FASTA (as the first line has them).
+FaiKind kindOfIndex(std::string_view text) {
+  std::string_view first = text.substr(0, text.find('\n'));
+  return std::count(first.begin(), first.end(), '\t') == 5 ? FaiKind::fastq : FaiKind::fasta;
+}
+
+}  // namespace
+
+std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) { return openIndexed(path, nullptr, 1); }
+
+std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path, std::span<const std::string_view> names,
+                                                 unsigned threads) {
+  return openIndexed(path, &names, threads);
+}
+
+std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
+                                                        std::span<const std::string_view>* names, unsigned threads) {
   if (path.empty() || path == "-") return nullptr;
   struct stat faiStat {};
-  std::optional<std::string> faiText = slurp(path + ".fai", &faiStat);
+  std::optional<IndexText> faiText = slurpShared(path + ".fai", &faiStat, threads);
   if (!faiText) return nullptr;
   std::unique_ptr<IndexedInput> input(new IndexedInput());
   input->path_ = path;
@@ -123,37 +192,66 @@ std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) {
     }
     input->size_ = input->bgzf_->size();
   }
-  // Six columns: FASTQ; five: FASTA.
-  const std::size_t firstLineEnd = faiText->find('\n');
-  std::string_view first = std::string_view(*faiText).substr(0, firstLineEnd);
-  std::size_t tabs = 0;
-  for (char c : first) tabs += c == '\t';
-  std::optional<FaiIndex> index = parseFai(*faiText, tabs == 5 ? FaiKind::fastq : FaiKind::fasta, &input->byName_);
-  bool fits = index.has_value() && !index->entries.empty();
-  if (fits) {
-    for (const FaiEntry& e : index->entries) {
-      const std::uint32_t lineEnd = e.lineWidth - e.lineBases;
-      if (e.lineWidth < e.lineBases || lineEnd < 1 || lineEnd > 2 || (e.lineBases == 0 && e.length > 0)) fits = false;
+  const std::string_view text = faiText->view();
+  const FaiKind faiKind = kindOfIndex(text);
+  std::optional<FaiIndex> index;
+  if (names == nullptr) {
+    index = parseFai(text, faiKind, &input->byName_);
+    if (index && index->entries.empty()) index.reset();
+    if (index) {
+      input->before_.reserve(index->entries.size());
+      for (std::size_t i = 0; i < index->entries.size(); ++i)
+        input->before_.push_back(i == 0 ? 0 : recordEndOf(index->entries[i - 1], faiKind));
+    }
+  } else if (!text.empty()) {
+    // The lines of the names and the line before each: each must read as
+    // an index line, and the names on them must not repeat.
+    index.emplace();
+    index->kind = faiKind;
+    auto lineAt = [&](std::size_t start) {
+      const std::size_t end = text.find('\n', start);
+      return text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
+    };
+    std::vector<FaiLine> lines = scanFai(text, *names, threads);
+    index->entries.resize(lines.size());
+    input->before_.resize(lines.size());
+    // The lines are read by the threads that found them, a part each.
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, lines.size() >> 14));
+    std::vector<char> read(parts, 0);
+    auto readPart = [&](std::size_t k) {
+      const std::uint64_t size = input->size_;
+      for (std::size_t i = lines.size() / parts * k, to = k + 1 == parts ? lines.size() : lines.size() / parts * (k + 1);
+           i < to; ++i) {
+        const FaiLine& line = lines[i];
+        std::optional<FaiEntry> entry = parseFaiLine(lineAt(line.start), faiKind);
+        if (!entry) return;
+        index->entries[i] = std::move(*entry);
+        input->before_[i] = 0;
+        if (line.previous == FaiLine::kNoLine) continue;
+        std::optional<FaiEntry> previous = parseFaiLine(lineAt(line.previous), faiKind);
+        if (!previous || !fitsFile(*previous, faiKind, size)) return;
+        input->before_[i] = recordEndOf(*previous, faiKind);
+      }
+      read[k] = 1;
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t k = 1; k < parts; ++k) workers.emplace_back(readPart, k);
+    readPart(0);
+    for (std::thread& t : workers) t.join();
+    if (std::find(read.begin(), read.end(), 0) != read.end()) index.reset();
+    if (index) {
+      std::optional<FaiNames> table = FaiNames::of(*index);
+      if (table) input->byName_ = std::move(*table);
+      else index.reset();
     }
   }
+  bool fits = index.has_value();
+  for (std::size_t i = 0; fits && i < index->entries.size(); ++i) fits = fitsFile(index->entries[i], faiKind, input->size_);
   if (!fits) {
     input->warnMismatch();
     return nullptr;
   }
   input->index_ = std::move(*index);
-  for (std::size_t i = 0; i < input->index_.entries.size(); ++i) {
-    const FaiEntry& e = input->index_.entries[i];
-    // A bound without division first (every line end counted, one more
-    // line than full ones): a million reads are checked at a glance.
-    const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
-    const std::uint64_t start = input->index_.kind == FaiKind::fastq ? e.qualOffset : e.offset;
-    const bool small = e.length < (std::uint64_t{1} << 40) && start < (std::uint64_t{1} << 60);
-    if (small && start + e.length * (1 + lineEnd) + lineEnd <= input->size_ + 2) continue;
-    if (input->recordEnd(i) > input->size_ + 2) {
-      input->warnMismatch();
-      return nullptr;
-    }
-  }
   return input;
 }
 
@@ -161,20 +259,9 @@ std::optional<std::size_t> IndexedInput::find(std::string_view name) const {
   return byName_.find(index_, name);
 }
 
-// Where a stretch of `length` letters laid out as e says, starting at
-// `start`, ends: past the line end of its last line.
-static std::uint64_t laidOutEnd(const FaiEntry& e, std::uint64_t start) {
-  if (e.length == 0) return start;
-  const std::uint64_t full = e.length / e.lineBases, rest = e.length % e.lineBases;
-  return start + full * e.lineWidth + (rest > 0 ? rest + (e.lineWidth - e.lineBases) : 0);
-}
-
 std::uint64_t IndexedInput::sequenceEnd(const FaiEntry& e) const { return laidOutEnd(e, e.offset); }
 
-std::uint64_t IndexedInput::recordEnd(std::size_t entry) const {
-  const FaiEntry& e = index_.entries[entry];
-  return index_.kind == FaiKind::fastq ? laidOutEnd(e, e.qualOffset) : sequenceEnd(e);
-}
+std::uint64_t IndexedInput::recordEnd(std::size_t entry) const { return recordEndOf(index_.entries[entry], index_.kind); }
 
 bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out) {
   if (bgzf_) return bgzf_->read(offset, n, out);
@@ -215,7 +302,7 @@ bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out) {
 
 bool IndexedInput::matches(std::size_t entry) {
   const FaiEntry& e = index_.entries[entry];
-  const std::uint64_t before = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
+  const std::uint64_t before = std::min(before_[entry], size_);
   // The header line: the last line before the first letter, looked for in
   // at most 64 KiB before it.
   constexpr std::uint64_t kLook = 1 << 16;
@@ -250,7 +337,7 @@ bool IndexedInput::matches(std::size_t entry) {
     std::string got;
     if (!read(start, std::min(letters + lineEnd, size_ - std::min(start, size_)), got) || got.size() < letters)
       return false;
-    if (!allLetters(got.data(), letters, index_.kind)) return false;
+    if (nonLetters(got.data(), letters, index_.kind) != 0) return false;
     if (got.size() == letters) return start + letters == size_;  // the file ends without a line end
     return got.size() == letters + lineEnd && got.back() == '\n' && (lineEnd == 1 || got[letters] == '\r');
   };
@@ -274,12 +361,12 @@ bool IndexedInput::matches(std::size_t entry) {
 }
 
 IndexedInput::ByteRange IndexedInput::recordRange(std::size_t entry) const {
-  const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
+  const std::uint64_t from = std::min(before_[entry], size_);
   return {from, std::min(recordEnd(entry), size_)};
 }
 
 IndexedInput::ByteRange IndexedInput::headerRange(std::size_t entry) const {
-  const std::uint64_t from = entry == 0 ? 0 : std::min(recordEnd(entry - 1), size_);
+  const std::uint64_t from = std::min(before_[entry], size_);
   return {from, std::min(index_.entries[entry].offset, size_)};
 }
 

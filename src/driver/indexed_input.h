@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,13 @@ class IndexedInput {
   /// or a layout no plain line structure gives (a line end of more than
   /// two bytes).
   static std::unique_ptr<IndexedInput> open(const std::string& path);
+  /// As open(), with only the records of `names` (and the record before
+  /// each, where its bytes begin) taken from the index, found by their names
+  /// alone (see scanFai()) with up to `threads` threads: the checks then
+  /// hold for the records taken, the ones a run reads. A name that two lines
+  /// give is a name that repeats; a name the index lacks is not taken.
+  static std::unique_ptr<IndexedInput> open(const std::string& path, std::span<const std::string_view> names,
+                                            unsigned threads);
   ~IndexedInput();
   IndexedInput(const IndexedInput&) = delete;
   IndexedInput& operator=(const IndexedInput&) = delete;
@@ -80,6 +88,8 @@ class IndexedInput {
 
  private:
   IndexedInput() = default;
+  static std::unique_ptr<IndexedInput> openIndexed(const std::string& path, std::span<const std::string_view>* names,
+                                                   unsigned threads);
   bool read(std::uint64_t offset, std::size_t n, std::string& out);
   std::uint64_t sequenceEnd(const FaiEntry& e) const;
   std::uint64_t recordEnd(std::size_t entry) const;
@@ -88,6 +98,7 @@ class IndexedInput {
   std::string path_;
   FaiIndex index_;
   FaiNames byName_;
+  std::vector<std::uint64_t> before_;  // of each entry: where the record before it ends (0: none)
   int fd_ = -1;                     // a plain file
   std::optional<BgzfReader> bgzf_;  // a BGZF file
   std::uint64_t size_ = 0;          // uncompressed bytes

@@ -79,6 +79,7 @@ std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& reg
                            options.translations || options.checkTranslations;
   if (options.removeGaps || !options.gffFiles.empty() || options.shard || otherPieces) return std::nullopt;
   IndexPlan plan;
+  plan.threads = std::max<std::uint32_t>(1, options.threads);
   if (regionRun && !options.whole) {
     // Which records pass the filter decides what the region warnings name
     // (the first records read) and how many listed names were found: a
@@ -113,19 +114,24 @@ std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& reg
 bool IndexedReader::fastq() const { return input_->index().kind == FaiKind::fastq; }
 
 std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, const IndexPlan& plan, Kind kind) {
-  // Before the index is read (a million records make a .fai of tens of
-  // megabytes, read at about 4.5 ns a byte, most of it the memory its
-  // entries take): when the index and the records the name list alone needs
-  // would cost more than reading the file, the file is read. (The 100,000
-  // reads of bench/run's names task, every tenth of the file, cost 0.25 s
-  // so against 0.11 s streaming: the .fai is a sixth of the FASTA's size.)
+  // Before the index is read: when finding the names in it (about 0.5 ns
+  // a byte of a .fai of a million reads on one thread; tens of megabytes,
+  // a sixth of the FASTA) and reading the records the name list alone needs
+  // would cost more than reading the file, the file is read.
   struct stat file {}, fai {};
   if (::stat(path.c_str(), &file) != 0 || ::stat((path + ".fai").c_str(), &fai) != 0) return nullptr;
   const double listed = plan.names != nullptr ? static_cast<double>(nameCount(*plan.names)) : 0.0;
-  if (!alwaysThroughIndex() &&
-      listed * 1e-6 + static_cast<double>(fai.st_size) * 4.5e-9 >= static_cast<double>(file.st_size) * 0.7e-9)
-    return nullptr;
-  std::unique_ptr<IndexedInput> input = IndexedInput::open(path);
+  const double scan = static_cast<double>(fai.st_size) * 0.5e-9 / std::min(plan.threads, 4u);
+  if (!alwaysThroughIndex() && listed * 1e-6 + scan >= static_cast<double>(file.st_size) * 0.7e-9) return nullptr;
+  // Only the lines of the names the plan needs are taken from the index.
+  std::vector<std::string_view> looked;
+  for (const std::vector<std::string>& need : plan.needs) looked.insert(looked.end(), need.begin(), need.end());
+  if (plan.names != nullptr) {
+    const NameSet& list = *plan.names;
+    for (std::size_t k = 0; k + 1 < list.starts.size(); ++k)
+      looked.push_back(std::string_view(list.text).substr(list.starts[k], list.starts[k + 1] - list.starts[k]));
+  }
+  std::unique_ptr<IndexedInput> input = IndexedInput::open(path, looked, plan.threads);
   if (!input) return nullptr;
   const bool fastq = input->index().kind == FaiKind::fastq;
   if ((kind == Kind::fasta && fastq) || (kind == Kind::fastq && !fastq)) return nullptr;
@@ -140,11 +146,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       // A name's stretches are taken once, however many needs name it.
       if (stretches) continue;
       stretches.emplace();
-      if (plan.wholeRecords) {
-        stretches->push_back(IndexPlan::Stretch{});
-      } else {
-        *stretches = plan.stretches.at(name);
-      }
+      if (!plan.wholeRecords) *stretches = plan.stretches.at(name);
     }
     if (!met) return nullptr;
   }
@@ -155,8 +157,8 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       std::optional<std::size_t> entry = input->find(name);
       if (!entry) return nullptr;
       auto& stretches = byEntry[*entry];
+      // A whole record needs no stretch (see below).
       if (!stretches) stretches.emplace();
-      if (plan.wholeRecords) stretches->push_back(IndexPlan::Stretch{});
     }
   }
   auto reader = std::unique_ptr<IndexedReader>(new IndexedReader());
@@ -164,22 +166,24 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     if (!byEntry[i]) continue;
     Wanted wanted{i, std::move(*byEntry[i]), true};
     // Overlapping and touching stretches are read as one.
-    std::sort(wanted.stretches.begin(), wanted.stretches.end(),
-              [](const IndexPlan::Stretch& a, const IndexPlan::Stretch& b) { return a.from < b.from; });
-    std::vector<IndexPlan::Stretch> merged;
-    for (const IndexPlan::Stretch& s : wanted.stretches) {
-      if (!merged.empty() && s.from <= merged.back().to) {
-        merged.back().to = std::max(merged.back().to, s.to);
-      } else {
-        merged.push_back(s);
+    if (wanted.stretches.size() > 1) {
+      std::sort(wanted.stretches.begin(), wanted.stretches.end(),
+                [](const IndexPlan::Stretch& a, const IndexPlan::Stretch& b) { return a.from < b.from; });
+      std::vector<IndexPlan::Stretch> merged;
+      for (const IndexPlan::Stretch& s : wanted.stretches) {
+        if (!merged.empty() && s.from <= merged.back().to) {
+          merged.back().to = std::max(merged.back().to, s.to);
+        } else {
+          merged.push_back(s);
+        }
       }
+      wanted.stretches = std::move(merged);
     }
-    wanted.stretches = std::move(merged);
     const FaiEntry& e = input->index().entries[i];
     // A record too long for a record's length is left to the streaming
     // reader, which refuses it.
     if (e.length > UINT32_MAX) return nullptr;
-    const bool whole = fastq || e.length <= wholeBelow() ||
+    const bool whole = plan.wholeRecords || fastq || e.length <= wholeBelow() ||
                        std::any_of(wanted.stretches.begin(), wanted.stretches.end(),
                                    [&](const IndexPlan::Stretch& s) { return s.from == 0 && s.to >= e.length; });
     wanted.whole = whole;
@@ -188,25 +192,48 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   if (!worthIt(*input, reader->wanted_)) return nullptr;
   // Every record read is checked against the file before the first is
   // handed out. The bytes the checks, and then next() and fill(), will read
-  // are planned, in their order: neighbouring ones are read together.
+  // are planned, in their order: neighbouring ones are read together. The
+  // bytes of whole records, up to kKeep in all, are taken while the checks
+  // have them at hand (the file is then read once, not twice: the reads of
+  // the names task lie so close that every byte of the file is read).
+  constexpr std::uint64_t kKeep = 64 << 20;
+  std::uint64_t keep = 0;
   std::vector<IndexedInput::ByteRange> ranges;
-  for (const Wanted& wanted : reader->wanted_) {
-    std::vector<IndexedInput::ByteRange> check = input->checkRanges(wanted.entry);
+  for (Wanted& w : reader->wanted_) {
+    std::vector<IndexedInput::ByteRange> check = input->checkRanges(w.entry);
     ranges.insert(ranges.end(), check.begin(), check.end());
+    if (!w.whole) continue;
+    const IndexedInput::ByteRange r = input->recordRange(w.entry);
+    if (r.first > r.second || keep + (r.second - r.first) > kKeep) continue;
+    keep += r.second - r.first;
+    w.kept = 0;
+    ranges.push_back(r);
   }
   input->readAhead(ranges);
-  for (const Wanted& wanted : reader->wanted_)
-    if (!input->matches(wanted.entry)) return nullptr;
-  ranges.clear();
-  for (const Wanted& wanted : reader->wanted_) {
-    if (wanted.whole) {
-      ranges.push_back(input->recordRange(wanted.entry));
+  reader->kept_.reserve(keep);
+  std::string bytes;
+  for (Wanted& w : reader->wanted_) {
+    if (!input->matches(w.entry)) return nullptr;
+    if (w.kept < 0) continue;
+    if (!input->recordBytes(w.entry, bytes)) {
+      w.kept = -1;
       continue;
     }
-    ranges.push_back(input->headerRange(wanted.entry));
-    const std::uint64_t length = input->index().entries[wanted.entry].length;
-    for (const IndexPlan::Stretch& s : wanted.stretches)
-      ranges.push_back(input->letterRange(wanted.entry, std::min(s.from, length), std::min(s.to, length)));
+    w.kept = static_cast<std::int64_t>(reader->kept_.size());
+    w.keptSize = bytes.size();
+    reader->kept_ += bytes;
+  }
+  ranges.clear();
+  for (const Wanted& w : reader->wanted_) {
+    if (w.kept >= 0) continue;
+    if (w.whole) {
+      ranges.push_back(input->recordRange(w.entry));
+      continue;
+    }
+    ranges.push_back(input->headerRange(w.entry));
+    const std::uint64_t length = input->index().entries[w.entry].length;
+    for (const IndexPlan::Stretch& s : w.stretches)
+      ranges.push_back(input->letterRange(w.entry, std::min(s.from, length), std::min(s.to, length)));
   }
   input->readAhead(ranges);
   reader->input_ = std::move(input);
@@ -214,12 +241,16 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
 }
 
 std::optional<IndexedReader::Chunk> IndexedReader::next() {
-  if (at_ >= wanted_.size()) return std::nullopt;
+  if (at_ >= wanted_.size()) {return std::nullopt;}
   const Wanted& wanted = wanted_[at_];
   Chunk chunk;
   chunk.stretched = !wanted.whole;
-  bool ok = chunk.stretched ? input_->headerBytes(wanted.entry, chunk.bytes)
-                            : input_->recordBytes(wanted.entry, chunk.bytes);
+  bool ok = true;
+  if (wanted.kept >= 0) {
+    chunk.bytes.assign(kept_, static_cast<std::size_t>(wanted.kept), wanted.keptSize);
+  } else {
+    ok = chunk.stretched ? input_->headerBytes(wanted.entry, chunk.bytes) : input_->recordBytes(wanted.entry, chunk.bytes);
+  }
   // Bytes checked before the first record was handed out that cannot be
   // read now end the run: the records after them would be lost otherwise.
   if (!ok && input_->blocked())

@@ -33,6 +33,8 @@ struct IndexPlan {
   /// with none of its letters. Not copied: a list may hold millions.
   const NameSet* names = nullptr;
   bool wholeRecords = false;
+  /// The threads that may share finding the names in an index.
+  unsigned threads = 1;
 };
 
 /// The plan of a run that can be served through indexes: all its pieces come
@@ -83,10 +85,14 @@ class IndexedReader {
     std::size_t entry;
     std::vector<IndexPlan::Stretch> stretches;
     bool whole = true;  // read whole; else its header and its stretches only
+    // Where its bytes are in kept_, read with its checks (kept < 0: not kept).
+    std::int64_t kept = -1;
+    std::size_t keptSize = 0;
   };
   static bool worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted);
 
   std::unique_ptr<IndexedInput> input_;
   std::vector<Wanted> wanted_;
+  std::string kept_;
   std::size_t at_ = 0;
 };

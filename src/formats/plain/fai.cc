@@ -5,6 +5,9 @@
 #include <functional>
 #include <utility>
 #include <cstring>
+#include <thread>
+
+#include <string.h>  // memrchr
 
 namespace {
 
@@ -288,39 +291,186 @@ std::optional<std::size_t> FaiNames::find(const FaiIndex& index, std::string_vie
   }
 }
 
+std::optional<FaiEntry> parseFaiLine(std::string_view line, FaiKind kind) {
+  const std::size_t columns = kind == FaiKind::fastq ? 5 : 4;
+  std::size_t tab = line.find('\t');
+  if (tab == std::string_view::npos) return std::nullopt;
+  FaiEntry entry;
+  entry.name.assign(line.substr(0, tab));
+  line.remove_prefix(tab);
+  std::uint64_t values[5] = {};
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (line.empty() || line[0] != '\t') return std::nullopt;
+    line.remove_prefix(1);
+    auto value = number(line);
+    if (!value) return std::nullopt;
+    values[c] = *value;
+  }
+  if (!line.empty() || values[2] > UINT32_MAX || values[3] > UINT32_MAX) return std::nullopt;
+  entry.length = values[0];
+  entry.offset = values[1];
+  entry.lineBases = static_cast<std::uint32_t>(values[2]);
+  entry.lineWidth = static_cast<std::uint32_t>(values[3]);
+  entry.qualOffset = values[4];
+  return entry;
+}
+
 std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind, FaiNames* names) {
   FaiIndex index;
   index.kind = kind;
-  const std::size_t columns = kind == FaiKind::fastq ? 5 : 4;
   index.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) return std::nullopt;
-    FaiEntry entry;
-    entry.name.assign(line.substr(0, tab));
-    line.remove_prefix(tab);
-    std::uint64_t values[5] = {};
-    for (std::size_t c = 0; c < columns; ++c) {
-      if (line.empty() || line[0] != '\t') return std::nullopt;
-      line.remove_prefix(1);
-      auto value = number(line);
-      if (!value) return std::nullopt;
-      values[c] = *value;
-    }
-    if (!line.empty() || values[2] > UINT32_MAX || values[3] > UINT32_MAX) return std::nullopt;
-    entry.length = values[0];
-    entry.offset = values[1];
-    entry.lineBases = static_cast<std::uint32_t>(values[2]);
-    entry.lineWidth = static_cast<std::uint32_t>(values[3]);
-    entry.qualOffset = values[4];
-    index.entries.push_back(std::move(entry));
+    std::optional<FaiEntry> entry = parseFaiLine(line, kind);
+    if (!entry) return std::nullopt;
+    index.entries.push_back(std::move(*entry));
   }
   if (index.entries.size() > UINT32_MAX) return std::nullopt;
   std::optional<FaiNames> table = FaiNames::of(index);
   if (!table) return std::nullopt;
   if (names != nullptr) *names = std::move(*table);
   return index;
+}
+
+namespace {
+
+// A hash of a short name: its first and last eight bytes (fewer for a
+// shorter one) and its length, mixed. Quicker than std::hash on the names of
+// reads, where the scan of a large index spends its time.
+std::uint64_t nameHash(std::string_view name) {
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  std::uint64_t a = 0, b = 0;
+  if (n >= 8) {
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+    // The bytes between them count as well in a longer name.
+    for (std::size_t i = 8; i + 8 < n; i += 8) {
+      std::uint64_t c;
+      std::memcpy(&c, p + i, 8);
+      a = (a ^ c) * 0x9e3779b97f4a7c15u;
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) a = (a << 8) | static_cast<unsigned char>(p[i]);
+  }
+  std::uint64_t h = (a * 0x9e3779b97f4a7c15u) ^ (b + n) * 0xc2b2ae3d27d4eb4fu;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9u;
+  return h ^ (h >> 32);
+}
+
+// The wanted names by their hash: each slot the upper half of the hash and
+// the name's number + 1 (0: empty), at most half of them taken. A bit set of
+// 16 bits a name, small enough to stay in the cache, turns most names that
+// are not wanted away before the table is looked at.
+struct WantedTable {
+  std::span<const std::string_view> names;
+  std::vector<std::uint64_t> slots;
+  std::size_t mask = 0;
+  std::vector<std::uint64_t> bits;
+  std::size_t bitMask = 0;
+
+  explicit WantedTable(std::span<const std::string_view> wanted) : names(wanted) {
+    std::size_t size = 16;
+    while (size < wanted.size() * 2) size *= 2;
+    slots.assign(size, 0);
+    mask = size - 1;
+    bits.assign(size / 8, 0);  // 16 bits a name or more
+    bitMask = size * 8 - 1;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      const std::uint64_t h = nameHash(wanted[i]);
+      const std::size_t bit = (h >> 20) & bitMask;
+      bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+      for (std::size_t k = h & mask;; k = (k + 1) & mask) {
+        if (slots[k] == 0) {
+          slots[k] = (h & 0xffffffff00000000u) | (i + 1);
+          break;
+        }
+        // A name wanted twice is looked for once.
+        if (names[(slots[k] & 0xffffffffu) - 1] == wanted[i]) break;
+      }
+    }
+  }
+
+  // The number of the wanted name, or none.
+  std::optional<std::uint32_t> find(std::string_view name) const {
+    const std::uint64_t h = nameHash(name);
+    const std::size_t bit = (h >> 20) & bitMask;
+    if ((bits[bit >> 6] >> (bit & 63) & 1) == 0) return std::nullopt;
+    const std::uint64_t tag = h & 0xffffffff00000000u;
+    for (std::size_t k = h & mask;; k = (k + 1) & mask) {
+      const std::uint64_t slot = slots[k];
+      if (slot == 0) return std::nullopt;
+      const std::uint32_t i = static_cast<std::uint32_t>((slot & 0xffffffffu) - 1);
+      if ((slot & 0xffffffff00000000u) == tag && names[i] == name) return i;
+    }
+  }
+};
+
+// The wanted lines that start in [from, to) of text (from at a line's
+// start); previous: the start of the line before from's.
+void scanLines(std::string_view text, std::size_t from, std::size_t to, std::size_t previous,
+               const WantedTable& table, std::vector<FaiLine>& hits) {
+  const char* base = text.data();
+  const char* end = base + text.size();
+  std::size_t at = from;
+  while (at < to) {
+    const char* line = base + at;
+    // The name: up to the line's first TAB (names are short: a loop of its
+    // own beats a call of memchr).
+    const char* tab = line;
+    while (tab < end && *tab != '\t' && *tab != '\n') ++tab;
+    if (tab < end && *tab == '\t') {
+      if (auto name = table.find(std::string_view(line, static_cast<std::size_t>(tab - line))))
+        hits.push_back(FaiLine{at, previous, *name});
+    }
+    const char* lineEnd = tab < end && *tab == '\n' ? tab
+                          : tab < end ? static_cast<const char*>(std::memchr(tab, '\n', static_cast<std::size_t>(end - tab)))
+                                      : nullptr;
+    if (lineEnd == nullptr) lineEnd = end;
+    previous = at;
+    at = static_cast<std::size_t>(lineEnd - base) + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<FaiLine> scanFai(std::string_view text, std::span<const std::string_view> names, unsigned threads) {
+  std::vector<FaiLine> hits;
+  if (names.empty() || text.empty()) return hits;
+  const WantedTable table(names);
+  // A thread for each 4 MiB, up to `threads`: below that a thread costs
+  // more than it saves.
+  const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, text.size() >> 22));
+  if (parts == 1) {
+    scanLines(text, 0, text.size(), FaiLine::kNoLine, table, hits);
+    return hits;
+  }
+  // Part k holds the lines that start in it: from the first line start at
+  // or after k / parts of the text.
+  std::vector<std::size_t> starts(parts + 1, text.size());
+  starts[0] = 0;
+  for (std::size_t k = 1; k < parts; ++k) {
+    const std::size_t at = std::max(starts[k - 1], text.size() / parts * k);
+    const void* newline = at == 0 ? nullptr : std::memchr(text.data() + at - 1, '\n', text.size() - (at - 1));
+    starts[k] = newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+  }
+  std::vector<std::vector<FaiLine>> found(parts);
+  auto scanPart = [&](std::size_t k) {
+    const std::size_t from = starts[k];
+    std::size_t previous = FaiLine::kNoLine;
+    if (from > 0) {
+      const void* newline = from >= 2 ? ::memrchr(text.data(), '\n', from - 1) : nullptr;
+      previous = newline == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
+    }
+    scanLines(text, from, starts[k + 1], previous, table, found[k]);
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t k = 1; k < parts; ++k) workers.emplace_back(scanPart, k);
+  scanPart(0);
+  for (std::thread& t : workers) t.join();
+  for (const std::vector<FaiLine>& part : found) hits.insert(hits.end(), part.begin(), part.end());
+  return hits;
 }

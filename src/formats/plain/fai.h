@@ -102,3 +102,25 @@ std::string formatFai(const FaiIndex& index);
 /// repeats. names, when given, receives the table of its names (made anyway
 /// to find a name that repeats).
 std::optional<FaiIndex> parseFai(std::string_view text, FaiKind kind, FaiNames* names = nullptr);
+
+/// One line of an index (its line end left out) as parseFai() reads it;
+/// none where parseFai() refuses the line.
+std::optional<FaiEntry> parseFaiLine(std::string_view line, FaiKind kind);
+
+/// A line of an index text that names a wanted record: where it starts,
+/// where the line before it starts (kNoLine for the first line), and which
+/// of the wanted names it gives.
+struct FaiLine {
+  static constexpr std::size_t kNoLine = SIZE_MAX;
+  std::size_t start = 0;
+  std::size_t previous = kNoLine;
+  std::uint32_t name = 0;
+};
+
+/// The lines of an index text whose NAME column (the bytes before the line's
+/// first TAB; a line without one has none) is one of `names`, compared whole,
+/// in the order of the text; a name two lines give is found on both. Only
+/// the names are looked at: nothing of a line is checked, so an index of a
+/// million reads is searched for a few in the time its text takes to read.
+/// Up to `threads` threads share a large text.
+std::vector<FaiLine> scanFai(std::string_view text, std::span<const std::string_view> names, unsigned threads);
