@@ -688,6 +688,27 @@ int fuzzFai(const std::uint8_t* data, std::size_t size) {
   put(path + ".fai", fai);
   static const Alphabet ascii = alphabetNamed("ascii");
   auto input = IndexedInput::open(path);
+  // Opened for some of its names (every other, and one it lacks), the input
+  // takes their entries as the whole index has them, with the same bytes
+  // before each: the checks of a part of the index pass where those of the
+  // whole do.
+  if (input) {
+    std::vector<std::string> wanted;
+    for (std::size_t i = 0; i < input->index().entries.size(); i += 2) wanted.push_back(input->index().entries[i].name);
+    wanted.push_back("\n");  // no line of an index names it
+    std::vector<std::string_view> names(wanted.begin(), wanted.end());
+    auto some = IndexedInput::open(path, names, 1 + data[0] % 3);
+    if (!some || some->index().entries.size() != wanted.size() - 1) std::abort();
+    for (std::size_t k = 0; k + 1 < wanted.size(); ++k) {
+      const FaiEntry& a = some->index().entries[k];
+      const FaiEntry& b = input->index().entries[2 * k];
+      if (some->entryOfName(k) != std::optional<std::size_t>(k) || a.name != b.name || a.offset != b.offset ||
+          a.length != b.length || a.lineBases != b.lineBases || a.lineWidth != b.lineWidth ||
+          a.qualOffset != b.qualOffset || some->recordRange(k) != input->recordRange(2 * k) ||
+          some->matches(k) != input->matches(2 * k))
+        std::abort();
+    }
+  }
   for (std::size_t i = 0; input && i < input->index().entries.size(); ++i) {
     const FaiEntry& e = input->index().entries[i];
     if (!input->matches(i) || e.length > (1u << 20)) continue;

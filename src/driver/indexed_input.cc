@@ -87,15 +87,9 @@ struct IndexText {
   std::string_view view() const { return {bytes.get(), size}; }
 };
 
-std::optional<IndexText> slurpShared(const std::string& path, struct stat* st, unsigned threads) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
+std::optional<IndexText> slurpShared(int fd, std::uint64_t size, unsigned threads) {
   IndexText text;
-  text.size = static_cast<std::size_t>(st->st_size);
+  text.size = static_cast<std::size_t>(size);
   text.bytes.reset(new char[text.size + 1]);
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, text.size >> 22));
   std::vector<char> whole(parts, 0);
@@ -114,7 +108,6 @@ std::optional<IndexText> slurpShared(const std::string& path, struct stat* st, u
   for (std::size_t k = 1; k < parts; ++k) workers.emplace_back(readPart, k);
   readPart(0);
   for (std::thread& t : workers) t.join();
-  ::close(fd);
   // An index cut short while it was read is not read.
   if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return std::nullopt;
   return text;
@@ -151,6 +144,140 @@ FaiKind kindOfIndex(std::string_view text) {
   return std::count(first.begin(), first.end(), '\t') == 5 ? FaiKind::fastq : FaiKind::fasta;
 }
 
+// A line of an index that names a wanted record, read: where it starts,
+// which name it gives, its entry, and where the record before it ends (0 for
+// the first line).
+struct FoundLine {
+  std::uint64_t start = 0;
+  std::uint32_t name = 0;
+  FaiEntry entry;
+  std::uint64_t before = 0;
+};
+
+enum class Scan { found, mismatch, tooLong, unreadable };
+
+// The line of text that starts at start, without its line end.
+std::string_view lineAt(std::string_view text, std::size_t start) {
+  const std::size_t end = text.find('\n', start);
+  return text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
+}
+
+// The lines of text that scanFaiLines() finds in [from, to), read (their
+// numbers as parseFaiLine() reads them, the line before each fit for a file
+// of fileSize bytes), each at offset + its place in text.
+Scan readLines(std::string_view text, std::size_t from, std::size_t to, std::size_t previous,
+               const FaiNameTable& table, FaiKind kind, std::uint64_t fileSize, std::uint64_t offset,
+               std::vector<FaiLine>& lines, std::vector<FoundLine>& out) {
+  lines.clear();
+  scanFaiLines(text, from, to, previous, table, lines);
+  for (const FaiLine& line : lines) {
+    std::optional<FaiEntry> entry = parseFaiLine(lineAt(text, line.start), kind);
+    if (!entry) return Scan::mismatch;
+    FoundLine found{offset + line.start, line.name, std::move(*entry), 0};
+    if (line.previous != FaiLine::kNoLine) {
+      std::optional<FaiEntry> before = parseFaiLine(lineAt(text, line.previous), kind);
+      if (!before || !fitsFile(*before, kind, fileSize)) return Scan::mismatch;
+      found.before = recordEndOf(*before, kind);
+    }
+    out.push_back(std::move(found));
+  }
+  return Scan::found;
+}
+
+// Runs part(k) for k in [0, parts) on as many threads; the first answer
+// that is not Scan::found, if any.
+template <typename Part>
+Scan onThreads(std::size_t parts, Part part) {
+  std::vector<Scan> answers(parts, Scan::found);
+  std::vector<std::thread> workers;
+  for (std::size_t k = 1; k < parts; ++k) workers.emplace_back([&, k] { answers[k] = part(k); });
+  answers[0] = part(0);
+  for (std::thread& t : workers) t.join();
+  for (Scan answer : answers)
+    if (answer != Scan::found) return answer;
+  return Scan::found;
+}
+
+// The wanted lines of an index held in memory, threads sharing the text.
+Scan scanText(std::string_view text, const FaiNameTable& table, FaiKind kind, std::uint64_t fileSize,
+              unsigned threads, std::vector<FoundLine>& out) {
+  const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, text.size() >> 22));
+  std::vector<std::size_t> starts(parts + 1, text.size());
+  starts[0] = 0;
+  for (std::size_t k = 1; k < parts; ++k) {
+    const std::size_t at = std::max(starts[k - 1], text.size() / parts * k);
+    const std::size_t newline = at == 0 ? std::string_view::npos : text.find('\n', at - 1);
+    starts[k] = newline == std::string_view::npos ? text.size() : newline + 1;
+  }
+  std::vector<std::vector<FoundLine>> found(parts);
+  const Scan answer = onThreads(parts, [&](std::size_t k) {
+    const std::size_t from = starts[k];
+    std::size_t previous = FaiLine::kNoLine;
+    if (from > 0) {
+      const std::size_t newline = from >= 2 ? text.rfind('\n', from - 2) : std::string_view::npos;
+      previous = newline == std::string_view::npos ? 0 : newline + 1;
+    }
+    std::vector<FaiLine> lines;
+    return readLines(text, from, starts[k + 1], previous, table, kind, fileSize, 0, lines, found[k]);
+  });
+  for (std::vector<FoundLine>& part : found)
+    for (FoundLine& line : part) out.push_back(std::move(line));
+  return answer;
+}
+
+// The wanted lines of a large index read from fd in pieces of 1 MiB, each
+// thread a part of the file with a piece's room of its own (instead of the
+// whole text in memory: pages that stay in the cache, no faults on tens of
+// megabytes). A piece is read with 16 KiB on either side, where the line
+// before its first and the line across its end lie; a longer line is
+// Scan::tooLong.
+Scan scanFile(int fd, std::uint64_t size, const FaiNameTable& table, FaiKind kind, std::uint64_t fileSize,
+              unsigned threads, std::vector<FoundLine>& out) {
+  constexpr std::uint64_t kPiece = 1 << 20, kMargin = 16 << 10;
+  const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, size >> 22));
+  std::vector<std::vector<FoundLine>> found(parts);
+  const Scan answer = onThreads(parts, [&](std::size_t k) {
+    const std::uint64_t partFrom = size / parts * k, partTo = k + 1 == parts ? size : size / parts * (k + 1);
+    std::unique_ptr<char[]> room(new char[kPiece + 2 * kMargin]);
+    std::vector<FaiLine> lines;
+    for (std::uint64_t p = partFrom; p < partTo; p += kPiece) {
+      const std::uint64_t q = std::min(p + kPiece, partTo);
+      const std::uint64_t lo = p >= kMargin ? p - kMargin : 0, hi = std::min(q + kMargin, size);
+      std::uint64_t got = 0;
+      while (got < hi - lo) {
+        ssize_t n = ::pread(fd, room.get() + got, hi - lo - got, static_cast<off_t>(lo + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Scan::unreadable;
+        got += static_cast<std::uint64_t>(n);
+      }
+      const std::string_view text(room.get(), hi - lo);
+      // The first line that starts in the piece: at its start, or after
+      // the first line end from the byte before it.
+      std::size_t from = 0;
+      if (p > 0) {
+        const std::size_t newline = text.find('\n', p - 1 - lo);
+        if (newline == std::string_view::npos) continue;  // no line starts here
+        from = newline + 1;
+      }
+      if (lo + from >= q) continue;
+      // The line across the piece's end ends in the room (or with the file).
+      if (hi < size && text.find('\n', q - 1 - lo) == std::string_view::npos) return Scan::tooLong;
+      std::size_t previous = FaiLine::kNoLine;
+      if (lo + from > 0) {
+        const std::size_t newline = from >= 2 ? text.rfind('\n', from - 2) : std::string_view::npos;
+        if (newline == std::string_view::npos && lo > 0) return Scan::tooLong;
+        previous = newline == std::string_view::npos ? 0 : newline + 1;
+      }
+      const Scan piece = readLines(text, from, q - lo, previous, table, kind, fileSize, lo, lines, found[k]);
+      if (piece != Scan::found) return piece;
+    }
+    return Scan::found;
+  });
+  for (std::vector<FoundLine>& part : found)
+    for (FoundLine& line : part) out.push_back(std::move(line));
+  return answer;
+}
+
 }  // namespace
 
 std::unique_ptr<IndexedInput> IndexedInput::open(const std::string& path) { return openIndexed(path, nullptr, 1); }
@@ -164,8 +291,22 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
                                                         std::span<const std::string_view>* names, unsigned threads) {
   if (path.empty() || path == "-") return nullptr;
   struct stat faiStat {};
-  std::optional<IndexText> faiText = slurpShared(path + ".fai", &faiStat, threads);
-  if (!faiText) return nullptr;
+  const int faiFd = ::open((path + ".fai").c_str(), O_RDONLY | O_CLOEXEC);
+  if (faiFd < 0) return nullptr;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } faiCloser{faiFd};
+  if (::fstat(faiFd, &faiStat) != 0 || !S_ISREG(faiStat.st_mode)) return nullptr;
+  const std::uint64_t faiSize = static_cast<std::uint64_t>(faiStat.st_size);
+  // A large index searched for names is read in pieces (see scanFile());
+  // any other is read whole.
+  constexpr std::uint64_t kInPieces = 4 << 20;
+  std::optional<IndexText> faiText;
+  if (names == nullptr || faiSize < kInPieces) {
+    faiText = slurpShared(faiFd, faiSize, threads);
+    if (!faiText) return nullptr;
+  }
   std::unique_ptr<IndexedInput> input(new IndexedInput());
   input->path_ = path;
   input->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -192,57 +333,56 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
     }
     input->size_ = input->bgzf_->size();
   }
-  const std::string_view text = faiText->view();
-  const FaiKind faiKind = kindOfIndex(text);
+  // Six columns on the first line: FASTQ; five: FASTA.
+  std::string head;
+  if (!faiText) {
+    head.resize(std::min<std::uint64_t>(faiSize, 1 << 16));
+    if (::pread(faiFd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) return nullptr;
+  }
+  const FaiKind faiKind = kindOfIndex(faiText ? faiText->view() : std::string_view(head));
   std::optional<FaiIndex> index;
   if (names == nullptr) {
-    index = parseFai(text, faiKind, &input->byName_);
+    index = parseFai(faiText->view(), faiKind, &input->byName_);
     if (index && index->entries.empty()) index.reset();
     if (index) {
       input->before_.reserve(index->entries.size());
       for (std::size_t i = 0; i < index->entries.size(); ++i)
         input->before_.push_back(i == 0 ? 0 : recordEndOf(index->entries[i - 1], faiKind));
     }
-  } else if (!text.empty()) {
-    // The lines of the names and the line before each: each must read as
-    // an index line, and the names on them must not repeat.
-    index.emplace();
-    index->kind = faiKind;
-    auto lineAt = [&](std::size_t start) {
-      const std::size_t end = text.find('\n', start);
-      return text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
-    };
-    std::vector<FaiLine> lines = scanFai(text, *names, threads);
-    index->entries.resize(lines.size());
-    input->before_.resize(lines.size());
-    // The lines are read by the threads that found them, a part each.
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, lines.size() >> 14));
-    std::vector<char> read(parts, 0);
-    auto readPart = [&](std::size_t k) {
-      const std::uint64_t size = input->size_;
-      for (std::size_t i = lines.size() / parts * k, to = k + 1 == parts ? lines.size() : lines.size() / parts * (k + 1);
-           i < to; ++i) {
-        const FaiLine& line = lines[i];
-        std::optional<FaiEntry> entry = parseFaiLine(lineAt(line.start), faiKind);
-        if (!entry) return;
-        index->entries[i] = std::move(*entry);
-        input->before_[i] = 0;
-        if (line.previous == FaiLine::kNoLine) continue;
-        std::optional<FaiEntry> previous = parseFaiLine(lineAt(line.previous), faiKind);
-        if (!previous || !fitsFile(*previous, faiKind, size)) return;
-        input->before_[i] = recordEndOf(*previous, faiKind);
+  } else if (faiSize > 0) {
+    // The lines of the names, read, and the line before each: each must
+    // read as an index line, and the names on them must not repeat.
+    const FaiNameTable table(*names);
+    std::vector<FoundLine> found;
+    Scan scan = Scan::tooLong;
+    if (!faiText && head.find('\n') != std::string::npos)
+      scan = scanFile(faiFd, faiSize, table, faiKind, input->size_, threads, found);
+    if (scan == Scan::tooLong) {
+      found.clear();
+      if (!faiText) faiText = slurpShared(faiFd, faiSize, threads);
+      if (!faiText) return nullptr;
+      scan = scanText(faiText->view(), table, faiKind, input->size_, threads, found);
+    }
+    if (scan == Scan::unreadable) return nullptr;
+    if (scan == Scan::found) {
+      index.emplace();
+      index->kind = faiKind;
+      index->entries.reserve(found.size());
+      input->before_.reserve(found.size());
+      // A name found on two lines repeats. The table of names for find()
+      // is made when it is first asked for.
+      input->entryOfName_.assign(names->size(), kNoEntry);
+      for (FoundLine& line : found) {
+        std::uint32_t& entry = input->entryOfName_[line.name];
+        if (entry != kNoEntry || index->entries.size() >= kNoEntry) {
+          index.reset();
+          break;
+        }
+        entry = static_cast<std::uint32_t>(index->entries.size());
+        index->entries.push_back(std::move(line.entry));
+        input->before_.push_back(line.before);
       }
-      read[k] = 1;
-    };
-    std::vector<std::thread> workers;
-    for (std::size_t k = 1; k < parts; ++k) workers.emplace_back(readPart, k);
-    readPart(0);
-    for (std::thread& t : workers) t.join();
-    if (std::find(read.begin(), read.end(), 0) != read.end()) index.reset();
-    if (index) {
-      std::optional<FaiNames> table = FaiNames::of(*index);
-      if (table) input->byName_ = std::move(*table);
-      else index.reset();
+      input->namesMade_ = false;
     }
   }
   bool fits = index.has_value();
@@ -256,36 +396,46 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
 }
 
 std::optional<std::size_t> IndexedInput::find(std::string_view name) const {
+  if (!namesMade_) {
+    // Names that do not repeat (see open()).
+    byName_ = *FaiNames::of(index_);
+    namesMade_ = true;
+  }
   return byName_.find(index_, name);
+}
+
+std::optional<std::size_t> IndexedInput::entryOfName(std::size_t k) const {
+  if (k >= entryOfName_.size() || entryOfName_[k] == kNoEntry) return std::nullopt;
+  return entryOfName_[k];
 }
 
 std::uint64_t IndexedInput::sequenceEnd(const FaiEntry& e) const { return laidOutEnd(e, e.offset); }
 
 std::uint64_t IndexedInput::recordEnd(std::size_t entry) const { return recordEndOf(index_.entries[entry], index_.kind); }
 
-bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out) {
+bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out, Reads& reads) {
   if (bgzf_) return bgzf_->read(offset, n, out);
-  auto inSpan = [&] { return offset >= spanStart_ && n <= spanBytes_.size() && offset - spanStart_ <= spanBytes_.size() - n; };
+  auto inSpan = [&] { return offset >= reads.start && n <= reads.bytes.size() && offset - reads.start <= reads.bytes.size() - n; };
   if (!inSpan()) {
     // The next span of the plan that holds the bytes is read whole (a span
     // that ends before them is passed by).
-    while (nextSpan_ < spans_.size() && spans_[nextSpan_].second <= offset) ++nextSpan_;
-    if (nextSpan_ < spans_.size() && spans_[nextSpan_].first <= offset && offset + n <= spans_[nextSpan_].second) {
-      const ByteRange span = spans_[nextSpan_++];
-      spanBytes_.resize(span.second - span.first);
+    while (reads.next < reads.spans.size() && reads.spans[reads.next].second <= offset) ++reads.next;
+    if (reads.next < reads.spans.size() && reads.spans[reads.next].first <= offset && offset + n <= reads.spans[reads.next].second) {
+      const ByteRange span = reads.spans[reads.next++];
+      reads.bytes.resize(span.second - span.first);
       std::size_t got = 0;
-      while (got < spanBytes_.size()) {
-        ssize_t r = ::pread(fd_, spanBytes_.data() + got, spanBytes_.size() - got, static_cast<off_t>(span.first + got));
+      while (got < reads.bytes.size()) {
+        ssize_t r = ::pread(fd_, reads.bytes.data() + got, reads.bytes.size() - got, static_cast<off_t>(span.first + got));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
       }
-      spanBytes_.resize(got);
-      spanStart_ = span.first;
+      reads.bytes.resize(got);
+      reads.start = span.first;
     }
   }
   if (inSpan()) {
-    out.assign(spanBytes_.data() + (offset - spanStart_), n);
+    out.assign(reads.bytes.data() + (offset - reads.start), n);
     return true;
   }
   out.resize(n);
@@ -301,6 +451,12 @@ bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out) {
 }
 
 bool IndexedInput::matches(std::size_t entry) {
+  const bool ok = matchesWith(entry, reads_);
+  if (!ok) warnMismatch();
+  return ok;
+}
+
+bool IndexedInput::matchesWith(std::size_t entry, Reads& reads) {
   const FaiEntry& e = index_.entries[entry];
   const std::uint64_t before = std::min(before_[entry], size_);
   // The header line: the last line before the first letter, looked for in
@@ -308,7 +464,7 @@ bool IndexedInput::matches(std::size_t entry) {
   constexpr std::uint64_t kLook = 1 << 16;
   const std::uint64_t from = e.offset > before + kLook ? e.offset - kLook : before;
   std::string bytes;
-  bool ok = e.offset >= before && e.offset <= size_ && read(from, e.offset - from, bytes) && !bytes.empty() &&
+  bool ok = e.offset >= before && e.offset <= size_ && read(from, e.offset - from, bytes, reads) && !bytes.empty() &&
             bytes.back() == '\n';
   if (ok) {
     std::size_t start = bytes.find_last_of('\n', bytes.size() >= 2 ? bytes.size() - 2 : 0);
@@ -335,7 +491,7 @@ bool IndexedInput::matches(std::size_t entry) {
     const std::uint64_t start = e.offset + lineNumber * e.lineWidth;
     const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
     std::string got;
-    if (!read(start, std::min(letters + lineEnd, size_ - std::min(start, size_)), got) || got.size() < letters)
+    if (!read(start, std::min(letters + lineEnd, size_ - std::min(start, size_)), got, reads) || got.size() < letters)
       return false;
     if (nonLetters(got.data(), letters, index_.kind) != 0) return false;
     if (got.size() == letters) return start + letters == size_;  // the file ends without a line end
@@ -350,13 +506,12 @@ bool IndexedInput::matches(std::size_t entry) {
     if (e.length == 0) return true;
     if (at > size_) return at - size_ <= e.lineWidth - e.lineBases;
     std::string end;
-    return read(at - 1, 1, end) && end[0] == '\n';
+    return read(at - 1, 1, end, reads) && end[0] == '\n';
   };
   if (ok && index_.kind == FaiKind::fastq) {
     std::string plus;
-    ok = sequenceEnd(e) < e.qualOffset && read(sequenceEnd(e), 1, plus) && plus[0] == '+' && endsLine(recordEnd(entry));
+    ok = sequenceEnd(e) < e.qualOffset && read(sequenceEnd(e), 1, plus, reads) && plus[0] == '+' && endsLine(recordEnd(entry));
   }
-  if (!ok) warnMismatch();
   return ok;
 }
 
@@ -395,27 +550,31 @@ std::vector<IndexedInput::ByteRange> IndexedInput::checkRanges(std::size_t entry
   return ranges;
 }
 
+void IndexedInput::planReads(const std::vector<ByteRange>& ranges, Reads& reads) {
+  // Ranges less than 8 KiB apart are read together: one read of the
+  // reads' records of the benchmark instead of one each, for a few KiB
+  // more copied from the page cache (with 32 KiB the regions took no
+  // less time).
+  constexpr std::uint64_t kGap = 8 << 10, kSpan = 4 << 20;
+  reads.spans.clear();
+  reads.next = 0;
+  for (const ByteRange& r : ranges) {
+    if (r.first >= r.second) continue;
+    if (!reads.spans.empty()) {
+      ByteRange& back = reads.spans.back();
+      const std::uint64_t end = std::max(back.second, r.second);
+      if (r.first >= back.first && r.first <= back.second + kGap && end - back.first <= kSpan) {
+        back.second = end;
+        continue;
+      }
+    }
+    reads.spans.push_back(r);
+  }
+}
+
 void IndexedInput::readAhead(const std::vector<ByteRange>& ranges) {
   if (!bgzf_) {
-    // Ranges less than 8 KiB apart are read together: one read of the
-    // reads' records of the benchmark instead of one each, for a few KiB
-    // more copied from the page cache (with 32 KiB the regions took no
-    // less time).
-    constexpr std::uint64_t kGap = 8 << 10, kSpan = 4 << 20;
-    spans_.clear();
-    nextSpan_ = 0;
-    for (const ByteRange& r : ranges) {
-      if (r.first >= r.second) continue;
-      if (!spans_.empty()) {
-        ByteRange& back = spans_.back();
-        const std::uint64_t end = std::max(back.second, r.second);
-        if (r.first >= back.first && r.first <= back.second + kGap && end - back.first <= kSpan) {
-          back.second = end;
-          continue;
-        }
-      }
-      spans_.push_back(r);
-    }
+    planReads(ranges, reads_);
     return;
   }
   std::vector<std::size_t> blocks;
@@ -427,9 +586,11 @@ void IndexedInput::readAhead(const std::vector<ByteRange>& ranges) {
   bgzf_->readAhead(std::move(blocks));
 }
 
-bool IndexedInput::recordBytes(std::size_t entry, std::string& out) {
+bool IndexedInput::recordBytes(std::size_t entry, std::string& out) { return recordBytesWith(entry, out, reads_); }
+
+bool IndexedInput::recordBytesWith(std::size_t entry, std::string& out, Reads& reads) {
   const ByteRange r = recordRange(entry);
-  return r.first <= r.second && read(r.first, r.second - r.first, out);
+  return r.first <= r.second && read(r.first, r.second - r.first, out, reads);
 }
 
 bool IndexedInput::headerBytes(std::size_t entry, std::string& out) {

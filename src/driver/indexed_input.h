@@ -39,6 +39,10 @@ class IndexedInput {
   const FaiIndex& index() const { return index_; }
   /// The entry of the record of that name, if the index has one.
   std::optional<std::size_t> find(std::string_view name) const;
+  /// Of an input opened for a list of names, the entry of names[k], found
+  /// without looking the name up; none when the index lacks it, and may be
+  /// none when the list gave that name before k too.
+  std::optional<std::size_t> entryOfName(std::size_t k) const;
 
   /// True when the line before entry's first letter is its header line
   /// (">NAME" or "@NAME", the name ending the line or followed by a blank)
@@ -79,6 +83,22 @@ class IndexedInput {
   /// bytes read are the same as without.
   void readAhead(const std::vector<ByteRange>& ranges);
 
+  /// A plain file's reads planned as readAhead() plans them, for a thread of
+  /// its own: with its own Reads, threads may check records and read their
+  /// bytes side by side (matchesWith(), recordBytesWith()). Not for BGZF.
+  struct Reads {
+    std::vector<ByteRange> spans;  // to read whole, in order
+    std::size_t next = 0;          // the next one to look at
+    std::uint64_t start = 0;       // of the span read last
+    std::string bytes;             // its bytes
+  };
+  static void planReads(const std::vector<ByteRange>& ranges, Reads& reads);
+  /// matches() without the warning, for reads of a thread's own.
+  bool matchesWith(std::size_t entry, Reads& reads);
+  bool recordBytesWith(std::size_t entry, std::string& out, Reads& reads);
+  /// Warns once that the index does not match its file.
+  void warnMismatch();
+
   const std::string& path() const { return path_; }
   /// Whether the file is BGZF, and its size in uncompressed bytes.
   bool blocked() const { return bgzf_.has_value(); }
@@ -90,23 +110,21 @@ class IndexedInput {
   IndexedInput() = default;
   static std::unique_ptr<IndexedInput> openIndexed(const std::string& path, std::span<const std::string_view>* names,
                                                    unsigned threads);
-  bool read(std::uint64_t offset, std::size_t n, std::string& out);
+  bool read(std::uint64_t offset, std::size_t n, std::string& out) { return read(offset, n, out, reads_); }
+  bool read(std::uint64_t offset, std::size_t n, std::string& out, Reads& reads);
   std::uint64_t sequenceEnd(const FaiEntry& e) const;
   std::uint64_t recordEnd(std::size_t entry) const;
-  void warnMismatch();
 
   std::string path_;
   FaiIndex index_;
-  FaiNames byName_;
+  static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+  mutable FaiNames byName_;
+  mutable bool namesMade_ = true;         // byName_ holds the names of index_
+  std::vector<std::uint32_t> entryOfName_;  // see entryOfName()
   std::vector<std::uint64_t> before_;  // of each entry: where the record before it ends (0: none)
   int fd_ = -1;                     // a plain file
   std::optional<BgzfReader> bgzf_;  // a BGZF file
   std::uint64_t size_ = 0;          // uncompressed bytes
-  // A plain file's plan of readAhead(): the spans to read whole, in order,
-  // the next one to look at, and the bytes of the span read last.
-  std::vector<ByteRange> spans_;
-  std::size_t nextSpan_ = 0;
-  std::uint64_t spanStart_ = 0;
-  std::string spanBytes_;
+  Reads reads_;  // a plain file's plan of readAhead()
   bool warned_ = false;
 };

@@ -286,3 +286,115 @@ TEST(IndexedInput, BgzfAcrossBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each entry of an input opened for names is the entry of that name in the
+// whole index, with the same bytes before it.
+void expectSameAsWhole(IndexedInput& some, IndexedInput& whole) {
+  for (std::size_t i = 0; i < some.index().entries.size(); ++i) {
+    const FaiEntry& e = some.index().entries[i];
+    SCOPED_TRACE(e.name);
+    std::optional<std::size_t> w = whole.find(e.name);
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(e.offset, whole.index().entries[*w].offset);
+    EXPECT_EQ(e.length, whole.index().entries[*w].length);
+    EXPECT_EQ(some.recordRange(i), whole.recordRange(*w));
+    EXPECT_EQ(some.find(e.name), i);
+    std::string a, b;
+    EXPECT_TRUE(some.matches(i));
+    EXPECT_TRUE(some.recordBytes(i, a));
+    EXPECT_TRUE(whole.recordBytes(*w, b));
+    EXPECT_EQ(a, b);
+  }
+}
+
+TEST(IndexedInput, OpenedForNamesTakesTheirLinesOnly) {
+  const std::string fasta = ">a\nAC\n>b\nGGG\n>c x\nT\n>d\nAAAA\n";
+  const std::string fai = faiOf(fasta);  // a b c d
+  const struct {
+    const char* what;
+    std::string fai;
+    std::vector<std::string_view> names;
+    bool opens;
+    std::vector<std::string> entries;
+    bool warns;
+  } cases[] = {
+      {"some names, in the index's order", fai, {"d", "b"}, true, {"b", "d"}, false},
+      {"the first and the last", fai, {"a", "d"}, true, {"a", "d"}, false},
+      {"a name it lacks is not taken", fai, {"b", "e"}, true, {"b"}, false},
+      {"a name twice in the list", fai, {"c", "c"}, true, {"c"}, false},
+      {"a wanted name on two lines", fai + "b\t3\t9\t3\t4\n", {"b"}, false, {}, true},
+      {"a name on two lines that is not wanted", fai + "a\t2\t3\t2\t3\n", {"c"}, true, {"c"}, false},
+      {"a wanted line that does not read", "a\t2\t3\t2\t3\nb\t3\tx\t3\t4\n", {"b"}, false, {}, true},
+      {"the line before a wanted one does not read", "a\t2\t3\tx\t3\nb\t3\t9\t3\t4\n", {"b"}, false, {}, true},
+      {"a line not wanted that does not read", "a\t2\t3\tx\t3\nb\t3\t9\t3\t4\nc\t1\t16\t1\t2\n", {"c"}, true, {"c"}, false},
+      {"CRLF line ends", "a\t2\t3\t2\t3\r\nb\t3\t9\t3\t4\r\n", {"b"}, false, {}, true},
+      {"the last line without its line end", fai.substr(0, fai.size() - 1), {"d"}, true, {"d"}, false},
+      {"a wanted record past the file's end", "a\t2\t3\t2\t3\nb\t300\t9\t3\t4\n", {"b"}, false, {}, true},
+      {"an empty index", "", {"a"}, false, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const std::string file = folder.write("x.fa", fasta);
+    folder.write("x.fa.fai", c.fai);
+    testing::internal::CaptureStderr();
+    auto input = IndexedInput::open(file, c.names, 2);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stderrText.find("index " + file + ".fai does not match " + file + "; reading it through\n") !=
+                  std::string::npos,
+              c.warns)
+        << stderrText;
+    ASSERT_EQ(input != nullptr, c.opens);
+    if (!input) continue;
+    std::vector<std::string> names;
+    for (const FaiEntry& e : input->index().entries) names.push_back(e.name);
+    EXPECT_EQ(names, c.entries);
+    for (std::size_t k = 0; k < c.names.size(); ++k) {
+      std::optional<std::size_t> entry = input->entryOfName(k);
+      if (entry) {
+        EXPECT_EQ(input->index().entries[*entry].name, c.names[k]);
+      }
+    }
+    if (c.fai == fai) {
+      auto whole = IndexedInput::open(file);
+      ASSERT_NE(whole, nullptr);
+      expectSameAsWhole(*input, *whole);
+    }
+  }
+}
+
+TEST(IndexedInput, ALargeIndexIsSearchedInPieces) {
+  // An index of more than 4 MiB, read in pieces of 1 MiB on threads; one
+  // line longer than a piece sends the search to the whole text.
+  for (const bool longLine : {false, true}) {
+    SCOPED_TRACE(longLine ? "with a long line" : "short lines");
+    std::string fasta;
+    std::vector<std::string> wanted;
+    for (int i = 0; i < 220000; ++i) {
+      std::string name = "r" + std::to_string(i);
+      if (longLine && i == 90000) name += std::string(1200000, 'n');
+      fasta += ">" + name + "\nACGT\nAC\n";
+      if (i % 13 == 0 || i == 219999 || i == 90001) wanted.push_back(name);
+    }
+    Folder folder;
+    const std::string file = folder.write("x.fa", fasta);
+    const std::string fai = faiOf(fasta);
+    ASSERT_GT(fai.size(), 4u << 20);
+    folder.write("x.fa.fai", fai);
+    std::vector<std::string_view> names(wanted.begin(), wanted.end());
+    for (unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(threads);
+      auto input = IndexedInput::open(file, names, threads);
+      auto whole = IndexedInput::open(file);
+      ASSERT_NE(input, nullptr);
+      ASSERT_NE(whole, nullptr);
+      ASSERT_EQ(input->index().entries.size(), wanted.size());
+      for (std::size_t k = 0; k < wanted.size(); ++k) EXPECT_EQ(input->entryOfName(k), std::optional<std::size_t>(k));
+      expectSameAsWhole(*input, *whole);
+    }
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include "core/alphabet.h"
 #include "core/diag.h"
@@ -48,7 +49,7 @@ bool alwaysThroughIndex() {
 // ns a byte (inflated on a thread of its own); through its index each block
 // a read touches is inflated once, about 70 us for one of 64 KiB on one
 // thread, so the count of blocks decides.
-bool IndexedReader::worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted) {
+bool IndexedReader::worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted, unsigned threads) {
   if (alwaysThroughIndex()) return true;
   const bool blocked = input.blocked();
   double records = 0, stretches = 0, blocks = 0;
@@ -67,8 +68,11 @@ bool IndexedReader::worthIt(const IndexedInput& input, const std::vector<Wanted>
       blocks += letters * bytesPerLetter / blockBytes + 1;
     }
   }
+  // A plain file's records are checked and taken on up to four threads
+  // (see open()): about 1 us a record then, reads and output included.
+  const double perRecord = !blocked && threads > 1 && wanted.size() >= 2048 ? 1e-6 : 3e-6;
   const double through = blocked ? std::min(blocks, static_cast<double>(input.blocks())) * 70e-6 + records * 3e-6
-                                 : records * 3e-6 + stretches * 5e-6;
+                                 : records * perRecord + stretches * 5e-6;
   const double streamed = static_cast<double>(input.size()) * (blocked ? 1.4e-9 : 0.7e-9);
   return through < streamed;
 }
@@ -114,14 +118,15 @@ std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& reg
 bool IndexedReader::fastq() const { return input_->index().kind == FaiKind::fastq; }
 
 std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, const IndexPlan& plan, Kind kind) {
-  // Before the index is read: when finding the names in it (about 0.5 ns
-  // a byte of a .fai of a million reads on one thread; tens of megabytes,
-  // a sixth of the FASTA) and reading the records the name list alone needs
-  // would cost more than reading the file, the file is read.
+  // Before the index is read: when finding the names in it (about 3.6 ns
+  // a byte of a .fai of a million reads on one thread, shared by up to four;
+  // tens of megabytes, a sixth of the FASTA) and reading the records the
+  // name list alone needs would cost more than reading the file, the file
+  // is read.
   struct stat file {}, fai {};
   if (::stat(path.c_str(), &file) != 0 || ::stat((path + ".fai").c_str(), &fai) != 0) return nullptr;
   const double listed = plan.names != nullptr ? static_cast<double>(nameCount(*plan.names)) : 0.0;
-  const double scan = static_cast<double>(fai.st_size) * 0.5e-9 / std::min(plan.threads, 4u);
+  const double scan = static_cast<double>(fai.st_size) * 3.6e-9 / std::min(plan.threads, 4u);
   if (!alwaysThroughIndex() && listed * 1e-6 + scan >= static_cast<double>(file.st_size) * 0.7e-9) return nullptr;
   // Only the lines of the names the plan needs are taken from the index.
   std::vector<std::string_view> looked;
@@ -152,9 +157,11 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   }
   if (plan.names != nullptr) {
     const NameSet& list = *plan.names;
+    const std::size_t first = looked.size() - nameCount(list);
     for (std::size_t k = 0; k + 1 < list.starts.size(); ++k) {
       std::string_view name = std::string_view(list.text).substr(list.starts[k], list.starts[k + 1] - list.starts[k]);
-      std::optional<std::size_t> entry = input->find(name);
+      std::optional<std::size_t> entry = input->entryOfName(first + k);
+      if (!entry) entry = input->find(name);
       if (!entry) return nullptr;
       auto& stretches = byEntry[*entry];
       // A whole record needs no stretch (see below).
@@ -162,6 +169,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     }
   }
   auto reader = std::unique_ptr<IndexedReader>(new IndexedReader());
+  reader->wanted_.reserve(input->index().entries.size());
   for (std::size_t i = 0; i < byEntry.size(); ++i) {
     if (!byEntry[i]) continue;
     Wanted wanted{i, std::move(*byEntry[i]), true};
@@ -189,7 +197,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     wanted.whole = whole;
     reader->wanted_.push_back(std::move(wanted));
   }
-  if (!worthIt(*input, reader->wanted_)) return nullptr;
+  if (!worthIt(*input, reader->wanted_, plan.threads)) return nullptr;
   // Every record read is checked against the file before the first is
   // handed out. The bytes the checks, and then next() and fill(), will read
   // are planned, in their order: neighbouring ones are read together. The
@@ -198,30 +206,86 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   // the names task lie so close that every byte of the file is read).
   constexpr std::uint64_t kKeep = 64 << 20;
   std::uint64_t keep = 0;
-  std::vector<IndexedInput::ByteRange> ranges;
   for (Wanted& w : reader->wanted_) {
-    std::vector<IndexedInput::ByteRange> check = input->checkRanges(w.entry);
-    ranges.insert(ranges.end(), check.begin(), check.end());
     if (!w.whole) continue;
     const IndexedInput::ByteRange r = input->recordRange(w.entry);
     if (r.first > r.second || keep + (r.second - r.first) > kKeep) continue;
     keep += r.second - r.first;
     w.kept = 0;
-    ranges.push_back(r);
   }
-  input->readAhead(ranges);
-  reader->kept_.reserve(keep);
-  std::string bytes;
-  for (Wanted& w : reader->wanted_) {
-    if (!input->matches(w.entry)) return nullptr;
-    if (w.kept < 0) continue;
-    if (!input->recordBytes(w.entry, bytes)) {
-      w.kept = -1;
-      continue;
+  // Of a plain file, threads check a part of the records each, with reads
+  // of their own (a part of a thousand records at least).
+  const std::size_t parts =
+      input->blocked() ? 1 : std::max<std::size_t>(1, std::min<std::size_t>(plan.threads, reader->wanted_.size() >> 10));
+  reader->kept_.resize(parts);
+  std::vector<char> checked(parts, 0);
+  // The ranges the checks of records [from, to) read, and the bytes of
+  // those kept; the bytes kept in all.
+  auto rangesOf = [&](std::size_t from, std::size_t to, std::vector<IndexedInput::ByteRange>& ranges) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const Wanted& w = reader->wanted_[i];
+      std::vector<IndexedInput::ByteRange> check = input->checkRanges(w.entry);
+      ranges.insert(ranges.end(), check.begin(), check.end());
+      if (w.kept < 0) continue;
+      const IndexedInput::ByteRange r = input->recordRange(w.entry);
+      bytes += r.second - r.first;
+      ranges.push_back(r);
     }
-    w.kept = static_cast<std::int64_t>(reader->kept_.size());
-    w.keptSize = bytes.size();
-    reader->kept_ += bytes;
+    return bytes;
+  };
+  std::vector<IndexedInput::ByteRange> ranges;
+  auto checkPart = [&](std::size_t k) {
+    const std::size_t from = reader->wanted_.size() / parts * k;
+    const std::size_t to = k + 1 == parts ? reader->wanted_.size() : reader->wanted_.size() / parts * (k + 1);
+    IndexedInput::Reads reads;
+    std::vector<IndexedInput::ByteRange> planned;
+    const std::uint64_t keptBytes = rangesOf(from, to, planned);
+    IndexedInput::planReads(planned, reads);
+    std::string& kept = reader->kept_[k];
+    kept.reserve(keptBytes);
+    std::string bytes;
+    for (std::size_t i = from; i < to; ++i) {
+      Wanted& w = reader->wanted_[i];
+      if (!input->matchesWith(w.entry, reads)) return;
+      if (w.kept < 0) continue;
+      if (!input->recordBytesWith(w.entry, bytes, reads)) {
+        w.kept = -1;
+        continue;
+      }
+      w.kept = static_cast<std::int64_t>(kept.size());
+      w.keptSize = bytes.size();
+      w.keptPart = k;
+      kept += bytes;
+    }
+    checked[k] = 1;
+  };
+  if (parts == 1) {
+    // One part: through the input's own reads (a BGZF file's blocks are
+    // inflated ahead of them).
+    reader->kept_[0].reserve(rangesOf(0, reader->wanted_.size(), ranges));
+    input->readAhead(ranges);
+    std::string bytes;
+    for (Wanted& w : reader->wanted_) {
+      if (!input->matches(w.entry)) return nullptr;
+      if (w.kept < 0) continue;
+      if (!input->recordBytes(w.entry, bytes)) {
+        w.kept = -1;
+        continue;
+      }
+      w.kept = static_cast<std::int64_t>(reader->kept_[0].size());
+      w.keptSize = bytes.size();
+      reader->kept_[0] += bytes;
+    }
+  } else {
+    std::vector<std::thread> workers;
+    for (std::size_t k = 1; k < parts; ++k) workers.emplace_back(checkPart, k);
+    checkPart(0);
+    for (std::thread& t : workers) t.join();
+    if (std::find(checked.begin(), checked.end(), 0) != checked.end()) {
+      input->warnMismatch();
+      return nullptr;
+    }
   }
   ranges.clear();
   for (const Wanted& w : reader->wanted_) {
@@ -247,7 +311,7 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   chunk.stretched = !wanted.whole;
   bool ok = true;
   if (wanted.kept >= 0) {
-    chunk.bytes.assign(kept_, static_cast<std::size_t>(wanted.kept), wanted.keptSize);
+    chunk.bytes.assign(kept_[wanted.keptPart], static_cast<std::size_t>(wanted.kept), wanted.keptSize);
   } else {
     ok = chunk.stretched ? input_->headerBytes(wanted.entry, chunk.bytes) : input_->recordBytes(wanted.entry, chunk.bytes);
   }

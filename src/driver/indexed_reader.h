@@ -85,14 +85,16 @@ class IndexedReader {
     std::size_t entry;
     std::vector<IndexPlan::Stretch> stretches;
     bool whole = true;  // read whole; else its header and its stretches only
-    // Where its bytes are in kept_, read with its checks (kept < 0: not kept).
+    // Where its bytes are in kept_[keptPart], read with its checks (kept <
+    // 0: not kept).
     std::int64_t kept = -1;
     std::size_t keptSize = 0;
+    std::size_t keptPart = 0;
   };
-  static bool worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted);
+  static bool worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted, unsigned threads);
 
   std::unique_ptr<IndexedInput> input_;
   std::vector<Wanted> wanted_;
-  std::string kept_;
+  std::vector<std::string> kept_;
   std::size_t at_ = 0;
 };

@@ -11,20 +11,35 @@ std::string_view nameAt(const NameSet& set, std::uint32_t k) {
   return std::string_view(set.text).substr(set.starts[k], set.starts[k + 1] - set.starts[k]);
 }
 
-// The slot that holds the name, or the empty one where it would go.
-std::size_t slotOf(const NameSet& set, std::string_view name) {
+std::uint32_t hashOf(std::string_view name) {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name) >> 32);
+}
+
+// The slot that holds the name (of that hash), or the empty one where it
+// would go.
+std::size_t slotOf(const NameSet& set, std::string_view name, std::uint32_t hash) {
   const std::size_t mask = set.slots.size() - 1;
-  std::size_t at = std::hash<std::string_view>{}(name) & mask;
-  while (set.slots[at] != 0 && nameAt(set, set.slots[at] - 1) != name) at = (at + 1) & mask;
+  const std::uint64_t tag = std::uint64_t{hash} << 32;
+  std::size_t at = hash & mask;
+  for (;; at = (at + 1) & mask) {
+    const std::uint64_t slot = set.slots[at];
+    if (slot == 0) break;
+    if ((slot & 0xffffffff00000000u) == tag && nameAt(set, static_cast<std::uint32_t>(slot) - 1) == name) break;
+  }
   return at;
 }
 
 void grow(NameSet& set) {
-  std::vector<std::uint32_t> old;
+  std::vector<std::uint64_t> old;
   old.swap(set.slots);
   set.slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
-  for (std::uint32_t entry : old)
-    if (entry != 0) set.slots[slotOf(set, nameAt(set, entry - 1))] = entry;
+  const std::size_t mask = set.slots.size() - 1;
+  for (std::uint64_t slot : old) {
+    if (slot == 0) continue;
+    std::size_t at = (slot >> 32) & mask;
+    while (set.slots[at] != 0) at = (at + 1) & mask;
+    set.slots[at] = slot;
+  }
 }
 
 }  // namespace
@@ -33,17 +48,18 @@ void addName(NameSet& set, std::string_view name) {
   if (set.starts.empty()) set.starts.push_back(0);
   // At most half the slots are taken, so a probe ends soon.
   if ((set.found.size() + 1) * 2 > set.slots.size()) grow(set);
-  const std::size_t at = slotOf(set, name);
+  const std::uint32_t hash = hashOf(name);
+  const std::size_t at = slotOf(set, name, hash);
   if (set.slots[at] != 0) return;
   set.text.append(name);
   set.starts.push_back(static_cast<std::uint32_t>(set.text.size()));
   set.found.push_back(false);
-  set.slots[at] = static_cast<std::uint32_t>(set.found.size());
+  set.slots[at] = (std::uint64_t{hash} << 32) | set.found.size();
 }
 
 bool findName(NameSet& set, std::string_view name) {
   if (set.slots.empty()) return false;
-  const std::uint32_t entry = set.slots[slotOf(set, name)];
+  const std::uint32_t entry = static_cast<std::uint32_t>(set.slots[slotOf(set, name, hashOf(name))]);
   if (entry == 0) return false;
   set.found[entry - 1] = true;
   return true;

@@ -17,7 +17,10 @@
 struct NameSet {
   std::string text;                    // the names, one after another
   std::vector<std::uint32_t> starts;   // where name k begins; one more entry ends the last
-  std::vector<std::uint32_t> slots;    // open addressing: name index + 1, 0 for empty
+  // Open addressing: the upper half of the name's hash (which also places
+  // it) and its index + 1, 0 for empty; a probe compares the halves before
+  // the names, and the table grows without hashing a name again.
+  std::vector<std::uint64_t> slots;
   std::vector<bool> found;
 };
 

@@ -361,58 +361,44 @@ std::uint64_t nameHash(std::string_view name) {
   return h ^ (h >> 32);
 }
 
-// The wanted names by their hash: each slot the upper half of the hash and
-// the name's number + 1 (0: empty), at most half of them taken. A bit set of
-// 16 bits a name, small enough to stay in the cache, turns most names that
-// are not wanted away before the table is looked at.
-struct WantedTable {
-  std::span<const std::string_view> names;
-  std::vector<std::uint64_t> slots;
-  std::size_t mask = 0;
-  std::vector<std::uint64_t> bits;
-  std::size_t bitMask = 0;
+}  // namespace
 
-  explicit WantedTable(std::span<const std::string_view> wanted) : names(wanted) {
-    std::size_t size = 16;
-    while (size < wanted.size() * 2) size *= 2;
-    slots.assign(size, 0);
-    mask = size - 1;
-    bits.assign(size / 8, 0);  // 16 bits a name or more
-    bitMask = size * 8 - 1;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-      const std::uint64_t h = nameHash(wanted[i]);
-      const std::size_t bit = (h >> 20) & bitMask;
-      bits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-      for (std::size_t k = h & mask;; k = (k + 1) & mask) {
-        if (slots[k] == 0) {
-          slots[k] = (h & 0xffffffff00000000u) | (i + 1);
-          break;
-        }
-        // A name wanted twice is looked for once.
-        if (names[(slots[k] & 0xffffffffu) - 1] == wanted[i]) break;
+FaiNameTable::FaiNameTable(std::span<const std::string_view> names) : names_(names) {
+  std::size_t size = 16;
+  while (size < names.size() * 2) size *= 2;
+  slots_.assign(size, 0);
+  mask_ = size - 1;
+  bits_.assign(size / 8, 0);  // 16 bits a name or more
+  bitMask_ = size * 8 - 1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::uint64_t h = nameHash(names[i]);
+    const std::size_t bit = (h >> 20) & bitMask_;
+    bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    for (std::size_t k = h & mask_;; k = (k + 1) & mask_) {
+      if (slots_[k] == 0) {
+        slots_[k] = (h & 0xffffffff00000000u) | (i + 1);
+        break;
       }
+      if (names_[(slots_[k] & 0xffffffffu) - 1] == names[i]) break;
     }
   }
+}
 
-  // The number of the wanted name, or none.
-  std::optional<std::uint32_t> find(std::string_view name) const {
-    const std::uint64_t h = nameHash(name);
-    const std::size_t bit = (h >> 20) & bitMask;
-    if ((bits[bit >> 6] >> (bit & 63) & 1) == 0) return std::nullopt;
-    const std::uint64_t tag = h & 0xffffffff00000000u;
-    for (std::size_t k = h & mask;; k = (k + 1) & mask) {
-      const std::uint64_t slot = slots[k];
-      if (slot == 0) return std::nullopt;
-      const std::uint32_t i = static_cast<std::uint32_t>((slot & 0xffffffffu) - 1);
-      if ((slot & 0xffffffff00000000u) == tag && names[i] == name) return i;
-    }
+std::optional<std::uint32_t> FaiNameTable::find(std::string_view name) const {
+  const std::uint64_t h = nameHash(name);
+  const std::size_t bit = (h >> 20) & bitMask_;
+  if ((bits_[bit >> 6] >> (bit & 63) & 1) == 0) return std::nullopt;
+  const std::uint64_t tag = h & 0xffffffff00000000u;
+  for (std::size_t k = h & mask_;; k = (k + 1) & mask_) {
+    const std::uint64_t slot = slots_[k];
+    if (slot == 0) return std::nullopt;
+    const std::uint32_t i = static_cast<std::uint32_t>((slot & 0xffffffffu) - 1);
+    if ((slot & 0xffffffff00000000u) == tag && names_[i] == name) return i;
   }
-};
+}
 
-// The wanted lines that start in [from, to) of text (from at a line's
-// start); previous: the start of the line before from's.
-void scanLines(std::string_view text, std::size_t from, std::size_t to, std::size_t previous,
-               const WantedTable& table, std::vector<FaiLine>& hits) {
+void scanFaiLines(std::string_view text, std::size_t from, std::size_t to, std::size_t previous,
+                  const FaiNameTable& table, std::vector<FaiLine>& hits) {
   const char* base = text.data();
   const char* end = base + text.size();
   std::size_t at = from;
@@ -435,17 +421,15 @@ void scanLines(std::string_view text, std::size_t from, std::size_t to, std::siz
   }
 }
 
-}  // namespace
-
 std::vector<FaiLine> scanFai(std::string_view text, std::span<const std::string_view> names, unsigned threads) {
   std::vector<FaiLine> hits;
   if (names.empty() || text.empty()) return hits;
-  const WantedTable table(names);
+  const FaiNameTable table(names);
   // A thread for each 4 MiB, up to `threads`: below that a thread costs
   // more than it saves.
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, text.size() >> 22));
   if (parts == 1) {
-    scanLines(text, 0, text.size(), FaiLine::kNoLine, table, hits);
+    scanFaiLines(text, 0, text.size(), FaiLine::kNoLine, table, hits);
     return hits;
   }
   // Part k holds the lines that start in it: from the first line start at
@@ -465,7 +449,7 @@ std::vector<FaiLine> scanFai(std::string_view text, std::span<const std::string_
       const void* newline = from >= 2 ? ::memrchr(text.data(), '\n', from - 1) : nullptr;
       previous = newline == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data()) + 1;
     }
-    scanLines(text, from, starts[k + 1], previous, table, found[k]);
+    scanFaiLines(text, from, starts[k + 1], previous, table, found[k]);
   };
   std::vector<std::thread> workers;
   for (std::size_t k = 1; k < parts; ++k) workers.emplace_back(scanPart, k);

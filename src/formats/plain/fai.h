@@ -124,3 +124,28 @@ struct FaiLine {
 /// million reads is searched for a few in the time its text takes to read.
 /// Up to `threads` threads share a large text.
 std::vector<FaiLine> scanFai(std::string_view text, std::span<const std::string_view> names, unsigned threads);
+
+/// The names scanFai() looks for, by a hash of their own: a table of slots
+/// and a bit set small enough to stay in the cache, which turns most names
+/// that are not wanted away before the table is looked at. A name given
+/// twice is found as its first.
+class FaiNameTable {
+ public:
+  explicit FaiNameTable(std::span<const std::string_view> names);
+  /// The number of the name in the list, or none.
+  std::optional<std::uint32_t> find(std::string_view name) const;
+
+ private:
+  std::span<const std::string_view> names_;
+  std::vector<std::uint64_t> slots_;  // upper half of the hash, number + 1 (0: empty)
+  std::size_t mask_ = 0;
+  std::vector<std::uint64_t> bits_;
+  std::size_t bitMask_ = 0;
+};
+
+/// scanFai() of the lines that start in [from, to) of text, from at the
+/// start of a line; previous: the start of the line before it (kNoLine for
+/// none). Every line that starts there must end in text (with its LF or
+/// with text); the lines found are appended to hits.
+void scanFaiLines(std::string_view text, std::size_t from, std::size_t to, std::size_t previous,
+                  const FaiNameTable& table, std::vector<FaiLine>& hits);

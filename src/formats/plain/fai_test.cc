@@ -126,3 +126,92 @@ TEST(FaiNames, FindsEveryNameOfALargeIndexAndNoOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names of the lines scanFai() finds, as "name@line" (1-based lines).
+std::string scanned(std::string_view text, const std::vector<std::string_view>& names, unsigned threads) {
+  std::string out;
+  for (const FaiLine& line : scanFai(text, names, threads)) {
+    std::size_t number = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + line.start, '\n'));
+    if (!out.empty()) out += ' ';
+    out += std::string(names[line.name]) + "@" + std::to_string(number);
+    // The line before is the one that ends just before it.
+    if (number == 1) {
+      EXPECT_EQ(line.previous, FaiLine::kNoLine);
+    } else {
+      EXPECT_LT(line.previous, line.start);
+      if (line.previous < line.start) {
+        EXPECT_EQ(text.substr(line.previous, line.start - line.previous).find('\n'), line.start - line.previous - 1);
+      }
+    }
+  }
+  return out;
+}
+
+TEST(ScanFai, FindsTheLinesOfTheNamesAndNoOther) {
+  const std::string fai = "chr1\t10\t6\t60\t61\nchr10\t5\t22\t60\t61\nchr\t3\t33\t60\t61\n";
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string_view> names;
+    std::string found;
+  } cases[] = {
+      {"a name that is a prefix of another", fai, {"chr1"}, "chr1@1"},
+      {"a name that is a prefix of all others", fai, {"chr"}, "chr@3"},
+      {"a name longer than the one on the line", fai, {"chr100"}, ""},
+      {"names not in the index", fai, {"chr2", "x", ""}, ""},
+      {"every name, in the order of the index", fai, {"chr", "chr10", "chr1"}, "chr1@1 chr10@2 chr@3"},
+      {"a name asked for twice is found once", fai, {"chr10", "chr10"}, "chr10@2"},
+      {"the last line without its line end", "a\t1\t3\t1\t2\nb\t1\t7\t1\t2", {"b"}, "b@2"},
+      {"the last line, the name only", "a\t1\t3\t1\t2\nb\t", {"b"}, "b@2"},
+      {"a repeated name is found on both lines", "a\t1\t3\t1\t2\nb\t1\t7\t1\t2\na\t1\t11\t1\t2\n", {"a"}, "a@1 a@3"},
+      {"CRLF line ends: the name ends at the TAB",
+       "a\t1\t3\t1\t2\r\nb\t1\t7\t1\t2\r\n", {"b"}, "b@2"},
+      {"a line without a TAB has no name", "a\nb\t1\t3\t1\t2\n", {"a", "b"}, "b@2"},
+      {"a name with a blank", "b c\t1\t3\t1\t2\nb\t1\t7\t1\t2\n", {"b"}, "b@2"},
+      {"the empty name", "a\t1\t3\t1\t2\n\t1\t7\t1\t2\n", {""}, "@2"},
+      {"blank lines are passed by", "\n\na\t1\t3\t1\t2\n\n", {"a"}, "a@3"},
+      {"an empty text", "", {"a"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(scanned(c.text, c.names, 1), c.found);
+  }
+}
+
+TEST(ScanFai, ThreadsFindWhatOneFinds) {
+  // More than 8 MiB: four parts, whose borders fall inside lines.
+  std::string text;
+  std::vector<std::string> wanted;
+  for (int i = 0; text.size() < (9u << 20); ++i) {
+    const std::string name = "read" + std::to_string(i);
+    text += name + "\t150\t" + std::to_string(i * 200) + "\t150\t151\n";
+    if (i % 97 == 0) wanted.push_back(name);
+  }
+  wanted.push_back("read");  // a prefix of every name
+  std::vector<std::string_view> names(wanted.begin(), wanted.end());
+  const std::vector<FaiLine> one = scanFai(text, names, 1);
+  ASSERT_EQ(one.size(), wanted.size() - 1);
+  for (unsigned threads : {2u, 3u, 4u}) {
+    SCOPED_TRACE(threads);
+    const std::vector<FaiLine> many = scanFai(text, names, threads);
+    ASSERT_EQ(many.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      EXPECT_EQ(many[i].start, one[i].start);
+      EXPECT_EQ(many[i].previous, one[i].previous);
+      EXPECT_EQ(many[i].name, one[i].name);
+    }
+  }
+}
+
+TEST(ParseFaiLine, ReadsALineAsParseFaiDoes) {
+  EXPECT_EQ(parseFaiLine("a b\t6\t3\t4\t5", FaiKind::fasta)->name, "a b");
+  EXPECT_EQ(parseFaiLine("r\t4\t4\t4\t5\t11", FaiKind::fastq)->qualOffset, 11u);
+  for (std::string_view bad : {"a\t6\t3\t4\t5\r", "a\t6\t3\t4", "a", "a\t6\t3\t4\t5\t1", "a\t6\t3\t4\t99999999999"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parseFaiLine(bad, FaiKind::fasta).has_value());
+  }
+}
+
+}  // namespace
