@@ -700,11 +700,11 @@ int fuzzFai(const std::uint8_t* data, std::size_t size) {
     auto some = IndexedInput::open(path, names, 1 + data[0] % 3);
     if (!some || some->index().entries.size() != wanted.size() - 1) std::abort();
     for (std::size_t k = 0; k + 1 < wanted.size(); ++k) {
-      const FaiEntry& a = some->index().entries[k];
-      const FaiEntry& b = input->index().entries[2 * k];
-      if (some->entryOfName(k) != std::optional<std::size_t>(k) || a.name != b.name || a.offset != b.offset ||
-          a.length != b.length || a.lineBases != b.lineBases || a.lineWidth != b.lineWidth ||
-          a.qualOffset != b.qualOffset || some->recordRange(k) != input->recordRange(2 * k) ||
+      const FaiEntry& got = some->index().entries[k];
+      const FaiEntry& want = input->index().entries[2 * k];
+      if (some->entryOfName(k) != std::optional<std::size_t>(k) || got.name != want.name || got.offset != want.offset ||
+          got.length != want.length || got.lineBases != want.lineBases || got.lineWidth != want.lineWidth ||
+          got.qualOffset != want.qualOffset || some->recordRange(k) != input->recordRange(2 * k) ||
           some->matches(k) != input->matches(2 * k))
         std::abort();
     }

@@ -344,11 +344,6 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
   if (names == nullptr) {
     index = parseFai(faiText->view(), faiKind, &input->byName_);
     if (index && index->entries.empty()) index.reset();
-    if (index) {
-      input->before_.reserve(index->entries.size());
-      for (std::size_t i = 0; i < index->entries.size(); ++i)
-        input->before_.push_back(i == 0 ? 0 : recordEndOf(index->entries[i - 1], faiKind));
-    }
   } else if (faiSize > 0) {
     // The lines of the names, read, and the line before each: each must
     // read as an index line, and the names on them must not repeat.
@@ -390,6 +385,13 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
   if (!fits) {
     input->warnMismatch();
     return nullptr;
+  }
+  if (names == nullptr) {
+    // Each record's bytes begin where the one before it ends (the entries
+    // fit: their layouts are sound).
+    input->before_.reserve(index->entries.size());
+    for (std::size_t i = 0; i < index->entries.size(); ++i)
+      input->before_.push_back(i == 0 ? 0 : recordEndOf(index->entries[i - 1], faiKind));
   }
   input->index_ = std::move(*index);
   return input;
