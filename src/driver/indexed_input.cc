@@ -162,14 +162,11 @@ std::string_view lineAt(std::string_view text, std::size_t start) {
   return text.substr(start, end == std::string_view::npos ? text.size() - start : end - start);
 }
 
-// The lines of text that scanFaiLines() finds in [from, to), read (their
-// numbers as parseFaiLine() reads them, the line before each fit for a file
-// of fileSize bytes), each at offset + its place in text.
-Scan readLines(std::string_view text, std::size_t from, std::size_t to, std::size_t previous,
-               const FaiNameTable& table, FaiKind kind, std::uint64_t fileSize, std::uint64_t offset,
-               std::vector<FaiLine>& lines, std::vector<FoundLine>& out) {
-  lines.clear();
-  scanFaiLines(text, from, to, previous, table, lines);
+// The lines of text found by a scan, read (their numbers as parseFaiLine()
+// reads them, the line before each fit for a file of fileSize bytes), each
+// at offset + its place in text.
+Scan readFound(std::string_view text, const std::vector<FaiLine>& lines, FaiKind kind, std::uint64_t fileSize,
+               std::uint64_t offset, std::vector<FoundLine>& out) {
   for (const FaiLine& line : lines) {
     std::optional<FaiEntry> entry = parseFaiLine(lineAt(text, line.start), kind);
     if (!entry) return Scan::mismatch;
@@ -198,31 +195,10 @@ Scan onThreads(std::size_t parts, Part part) {
   return Scan::found;
 }
 
-// The wanted lines of an index held in memory, threads sharing the text.
-Scan scanText(std::string_view text, const FaiNameTable& table, FaiKind kind, std::uint64_t fileSize,
+// The wanted lines of an index held in memory (see scanFai()), read.
+Scan scanText(std::string_view text, std::span<const std::string_view> names, FaiKind kind, std::uint64_t fileSize,
               unsigned threads, std::vector<FoundLine>& out) {
-  const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, text.size() >> 22));
-  std::vector<std::size_t> starts(parts + 1, text.size());
-  starts[0] = 0;
-  for (std::size_t k = 1; k < parts; ++k) {
-    const std::size_t at = std::max(starts[k - 1], text.size() / parts * k);
-    const std::size_t newline = at == 0 ? std::string_view::npos : text.find('\n', at - 1);
-    starts[k] = newline == std::string_view::npos ? text.size() : newline + 1;
-  }
-  std::vector<std::vector<FoundLine>> found(parts);
-  const Scan answer = onThreads(parts, [&](std::size_t k) {
-    const std::size_t from = starts[k];
-    std::size_t previous = FaiLine::kNoLine;
-    if (from > 0) {
-      const std::size_t newline = from >= 2 ? text.rfind('\n', from - 2) : std::string_view::npos;
-      previous = newline == std::string_view::npos ? 0 : newline + 1;
-    }
-    std::vector<FaiLine> lines;
-    return readLines(text, from, starts[k + 1], previous, table, kind, fileSize, 0, lines, found[k]);
-  });
-  for (std::vector<FoundLine>& part : found)
-    for (FoundLine& line : part) out.push_back(std::move(line));
-  return answer;
+  return readFound(text, scanFai(text, names, threads), kind, fileSize, 0, out);
 }
 
 // The wanted lines of a large index read from fd in pieces of 1 MiB, each
@@ -268,7 +244,9 @@ Scan scanFile(int fd, std::uint64_t size, const FaiNameTable& table, FaiKind kin
         if (newline == std::string_view::npos && lo > 0) return Scan::tooLong;
         previous = newline == std::string_view::npos ? 0 : newline + 1;
       }
-      const Scan piece = readLines(text, from, q - lo, previous, table, kind, fileSize, lo, lines, found[k]);
+      lines.clear();
+      scanFaiLines(text, from, q - lo, previous, table, lines);
+      const Scan piece = readFound(text, lines, kind, fileSize, lo, found[k]);
       if (piece != Scan::found) return piece;
     }
     return Scan::found;
@@ -347,16 +325,15 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
   } else if (faiSize > 0) {
     // The lines of the names, read, and the line before each: each must
     // read as an index line, and the names on them must not repeat.
-    const FaiNameTable table(*names);
     std::vector<FoundLine> found;
     Scan scan = Scan::tooLong;
     if (!faiText && head.find('\n') != std::string::npos)
-      scan = scanFile(faiFd, faiSize, table, faiKind, input->size_, threads, found);
+      scan = scanFile(faiFd, faiSize, FaiNameTable(*names), faiKind, input->size_, threads, found);
     if (scan == Scan::tooLong) {
       found.clear();
       if (!faiText) faiText = slurpShared(faiFd, faiSize, threads);
       if (!faiText) return nullptr;
-      scan = scanText(faiText->view(), table, faiKind, input->size_, threads, found);
+      scan = scanText(faiText->view(), *names, faiKind, input->size_, threads, found);
     }
     if (scan == Scan::unreadable) return nullptr;
     if (scan == Scan::found) {
