@@ -451,10 +451,11 @@ bool IndexedInput::matchesWith(std::size_t entry, Reads& reads) {
     if (start == 0 && from != before) ok = false;  // a header longer than looked at
     const char mark = index_.kind == FaiKind::fastq ? '@' : '>';
     ok = ok && bytes[start] == mark;
-    // The name as the FASTA and FASTQ readers take it: after blanks, up to
-    // the first blank, TAB, CR or LF.
+    // The name as the FASTA and FASTQ readers take it: up to the first
+    // blank, TAB, CR or LF, after blanks in FASTA ("> name"; the FASTQ
+    // reader names "@ name" "", where samtools indexes it as "name").
     std::size_t i = start + 1;
-    while (ok && i < bytes.size() && isBlank(bytes[i])) ++i;
+    while (ok && index_.kind == FaiKind::fasta && i < bytes.size() && isBlank(bytes[i])) ++i;
     std::size_t end = i;
     while (ok && end < bytes.size() && !isWhite(bytes[end])) ++end;
     ok = ok && std::string_view(bytes).substr(i, end - i) == e.name;
