@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/diag.h"
 
@@ -36,7 +37,9 @@ namespace {
 // by `runParts` (all as one part without it).
 void turnCodes(Sequence& record, const Alphabet& alphabet, const RunParts* runParts, std::size_t partLength) {
   const std::size_t n = record.codes.size();
-  auto inParts = [&](std::size_t positions, const std::function<void(std::size_t, std::size_t)>& part) {
+  // One part is run as itself, not through a std::function: the compiler
+  // then vectorises the loop of a part.
+  auto inParts = [&](std::size_t positions, const auto& part) {
     if (runParts == nullptr || positions <= partLength) {
       part(0, positions);
       return;
@@ -59,15 +62,25 @@ void turnCodes(Sequence& record, const Alphabet& alphabet, const RunParts* runPa
     return;
   }
   // In place: position i and its mirror n - 1 - i change places, for every
-  // i of the first half (and the middle one, which stays).
+  // i of the first half (and the middle one, which stays). A block of the
+  // first half and its mirror block are turned into buffers of their own,
+  // then written back crosswise: two plain loops the compiler keeps in
+  // registers, where swapping byte by byte made every load wait on the
+  // store before it (the same array at both ends).
   const std::array<std::uint8_t, 256> table = complementTable(alphabet);
   std::uint8_t* codes = record.codes.data();
   inParts((n + 1) / 2, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::size_t j = n - 1 - i;
-      const std::uint8_t left = codes[i];
-      codes[i] = table[codes[j]];
-      codes[j] = table[left];
+    constexpr std::size_t kBlock = 4096;
+    std::uint8_t left[kBlock], right[kBlock];
+    for (std::size_t i = begin; i < end; i += kBlock) {
+      const std::size_t m = std::min(kBlock, end - i);
+      // [i, i + m) and its mirror [n - i - m, n - i): they share at most
+      // the middle position, read into both buffers before either is written.
+      const std::uint8_t* mirror = codes + (n - i - m);
+      for (std::size_t k = 0; k < m; ++k) left[k] = table[mirror[m - 1 - k]];
+      for (std::size_t k = 0; k < m; ++k) right[k] = table[codes[i + m - 1 - k]];
+      std::memcpy(codes + i, left, m);
+      std::memcpy(codes + (n - i - m), right, m);
     }
   });
 }

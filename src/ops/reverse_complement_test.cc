@@ -172,3 +172,40 @@ TEST(ReverseComplement, TwiceRestoresAllButTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Codes turned round in place, in blocks from both ends at once (and in
+// parts, as threads run them), against the same codes turned into storage
+// of their own: lengths about the block's size, where the two ends meet.
+TEST(ReverseComplement, InPlaceAsIntoNewStorage) {
+  const Alphabet dna = alphabetNamed("dna2");
+  const std::string letters = "ACGTRYKMN-";
+  const RunParts inOrder = [](std::size_t count, const std::function<void(std::size_t)>& part) {
+    for (std::size_t k = count; k-- > 0;) part(k);
+  };
+  for (std::size_t length : {0, 1, 2, 3, 4095, 4096, 4097, 8191, 8192, 8193, 12289}) {
+    std::string text(length, 'A');
+    for (std::size_t i = 0; i < length; ++i) text[i] = letters[(i * 7 + i / 5) % letters.size()];
+    const Sequence record = makeRecord(dna, "r", text, "");
+    std::string want(length, '\0');
+    reverseComplementCodes(dna, record.codes.data(), length,
+                           reinterpret_cast<std::uint8_t*>(want.data()));
+    for (std::size_t partLength : {std::size_t{0}, std::size_t{1000}, std::size_t{4096}, std::size_t{5000}}) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", parts of " + std::to_string(partLength));
+      Sequence own = record;
+      Codes codes;
+      codes.assign(record.codes.begin(), record.codes.end());
+      own.codes = std::move(codes);
+      ASSERT_FALSE(own.codes.shared());
+      if (partLength == 0) {
+        reverseComplement(own);
+      } else {
+        reverseComplement(own, inOrder, partLength);
+      }
+      EXPECT_EQ(std::string(own.codes.begin(), own.codes.end()), want);
+    }
+  }
+}
+
+}  // namespace
