@@ -22,33 +22,17 @@ constexpr std::array<std::uint8_t, 256> kLayout = [] {
 }();
 
 // True when the n bytes hold a blank, TAB or CR (or a digit): 16 bytes at a
-// time through the compiler's vector types (the width of the baseline SSE2
-// registers, so the comparisons stay vector code), then one at a time.
+// time (anyLane), a text shorter than that one byte at a time.
 template <Layout layout>
 [[gnu::always_inline]] inline bool holdsLayout(const unsigned char* p, std::size_t n) {
-  typedef unsigned char Block __attribute__((vector_size(16)));
-  auto layoutIn = [](Block b) {
-    Block hit = (Block)((b == ' ') | (b == '\t') | (b == '\r'));
-    if constexpr (layout == Layout::whiteAndDigits) hit |= (Block)((Block)(b - '0') < 10);
+  auto layoutIn = [](ByteBlock b) {
+    ByteBlock hit = (ByteBlock)((b == ' ') | (b == '\t') | (b == '\r'));
+    if constexpr (layout == Layout::whiteAndDigits) hit |= (ByteBlock)((ByteBlock)(b - '0') < 10);
     return hit;
   };
-  std::size_t i = 0;
-  if (n >= sizeof(Block)) {
-    Block seen{};
-    for (; i + sizeof(Block) <= n; i += sizeof(Block)) {
-      Block b;
-      std::memcpy(&b, p + i, sizeof b);
-      seen |= layoutIn(b);
-    }
-    Block tail;
-    std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
-    seen |= layoutIn(tail);
-    std::uint64_t words[2];
-    std::memcpy(words, &seen, sizeof words);
-    return (words[0] | words[1]) != 0;
-  }
+  if (n >= sizeof(ByteBlock)) return anyLane(p, n, layoutIn);
   bool found = false;
-  for (; i < n; ++i) found |= kLayout<layout>[p[i]] != 0;
+  for (std::size_t i = 0; i < n; ++i) found |= kLayout<layout>[p[i]] != 0;
   return found;
 }
 

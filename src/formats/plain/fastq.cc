@@ -74,27 +74,11 @@ bool isQuality(unsigned char c) { return static_cast<unsigned char>(c - '!') <= 
 
 // Index of the first byte of text[0, n) that is no quality character, or n.
 // Lines are short and almost always sound: one pass over the whole line, 16
-// bytes at a time through the compiler's vector types (the width of the
-// baseline SSE2 registers), the last block overlapping the one before, and
-// the place searched for only after.
+// bytes at a time (anyLane), and the place searched for only after.
 std::size_t firstNonQuality(const char* text, std::size_t n) {
-  typedef unsigned char Block __attribute__((vector_size(16)));
   const auto* p = reinterpret_cast<const unsigned char*>(text);
-  if (n >= sizeof(Block)) {
-    auto outside = [](Block b) { return (Block)((Block)(b - '!') > '~' - '!'); };
-    Block seen{};
-    for (std::size_t i = 0; i + sizeof(Block) <= n; i += sizeof(Block)) {
-      Block b;
-      std::memcpy(&b, p + i, sizeof b);
-      seen |= outside(b);
-    }
-    Block tail;
-    std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
-    seen |= outside(tail);
-    std::uint64_t words[2];
-    std::memcpy(words, &seen, sizeof words);
-    if ((words[0] | words[1]) == 0) return n;
-  }
+  auto outside = [](ByteBlock b) { return (ByteBlock)((ByteBlock)(b - '!') > '~' - '!'); };
+  if (n >= sizeof(ByteBlock) && !anyLane(p, n, outside)) return n;
   for (std::size_t i = 0; i < n; ++i)
     if (!isQuality(p[i])) return i;
   return n;

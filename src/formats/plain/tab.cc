@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/diag.h"
+#include "core/line_scan.h"
 
 namespace {
 
@@ -25,27 +26,14 @@ int readCodes(CharReader& in, const Alphabet& alphabet, Codes& codes) {
 }
 
 // True when the text holds a TAB, LF or CR. All three lie at or below CR:
-// the text is first tested for such a low byte, 16 bytes at a time through
-// the compiler's vector types (the width of the baseline SSE2 registers),
-// and looked at byte by byte only when it holds one.
+// the text is first tested for such a low byte, 16 bytes at a time
+// (anyLane), and looked at byte by byte only when it holds one.
 bool holdsFieldBreak(const std::string& text) {
-  typedef unsigned char Block __attribute__((vector_size(16)));
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   bool low = false;
-  if (n >= sizeof(Block)) {
-    Block seen{};
-    for (std::size_t i = 0; i + sizeof(Block) <= n; i += sizeof(Block)) {
-      Block b;
-      std::memcpy(&b, p + i, sizeof b);
-      seen |= (Block)(b <= '\r');
-    }
-    Block tail;  // the block that ends the text, over bytes seen already
-    std::memcpy(&tail, p + n - sizeof(Block), sizeof tail);
-    seen |= (Block)(tail <= '\r');
-    std::uint64_t words[2];
-    std::memcpy(words, &seen, sizeof words);
-    low = (words[0] | words[1]) != 0;
+  if (n >= sizeof(ByteBlock)) {
+    low = anyLane(p, n, [](ByteBlock b) { return (ByteBlock)(b <= '\r'); });
   } else {
     for (std::size_t i = 0; i < n; ++i) low |= p[i] <= '\r';
   }
