@@ -153,19 +153,19 @@ BlockCompressor::BlockCompressor(OutputCompression kind, int level, std::uint32_
     case OutputCompression::bzip2:
       ready = BZ2_bzCompressInit(&s.bzip2, level, 0, 0) == BZ_OK;
       break;
-    case OutputCompression::xz:
-      if (threads > 1) {
-        // The encoder xz -T uses: the stream cut into blocks of the
-        // preset's size, compressed side by side.
-        lzma_mt mt{};
-        mt.threads = threads;
-        mt.preset = static_cast<std::uint32_t>(level);
-        mt.check = LZMA_CHECK_CRC64;
-        ready = lzma_stream_encoder_mt(&s.xz, &mt) == LZMA_OK;
-      } else {
-        ready = lzma_easy_encoder(&s.xz, static_cast<std::uint32_t>(level), LZMA_CHECK_CRC64) == LZMA_OK;
-      }
+    case OutputCompression::xz: {
+      // The encoder xz -T uses on every thread count, one included: the
+      // stream cut into blocks of the preset's size, compressed side by
+      // side. Its bytes depend on the block size only, so a file is the
+      // same whatever --threads (or the cores of the machine) the run had;
+      // the one-block encoder would write other bytes on one thread.
+      lzma_mt mt{};
+      mt.threads = std::max<std::uint32_t>(threads, 1);
+      mt.preset = static_cast<std::uint32_t>(level);
+      mt.check = LZMA_CHECK_CRC64;
+      ready = lzma_stream_encoder_mt(&s.xz, &mt) == LZMA_OK;
       break;
+    }
     case OutputCompression::zstd:
       s.zstd = ZSTD_createCCtx();
       // With a checksum of the content, as the zstd program writes by default.
