@@ -770,7 +770,97 @@ std::optional<std::size_t> longestMatchOf(const std::vector<Regex::Token>& token
   return most;
 }
 
+// The same walk for spanBoundOf(): the most characters the tokens take
+// outside open repetitions, and the bytes those take.
+struct Span {
+  std::size_t others = 0;
+  ByteSet runs;
+};
+
+Span spanAlternation(const std::vector<Regex::Token>& t, std::size_t& k);
+
+Span spanPiece(const std::vector<Regex::Token>& t, std::size_t& k) {
+  Span span;
+  const std::size_t first = k;
+  if (t[k].set) {
+    span.others = 1;
+    ++k;
+  } else if (isToken(t[k], "(")) {
+    ++k;
+    span = spanAlternation(t, k);
+    if (k < t.size() && isToken(t[k], ")")) ++k;
+  } else if (isToken(t[k], "^") || isToken(t[k], "$") || isToken(t[k], "\\b") || isToken(t[k], "\\B")) {
+    ++k;
+  } else {
+    k = t.size();
+    span.others = kUnbounded;
+    return span;
+  }
+  const std::size_t atomEnd = k;
+  for (; k < t.size() && !t[k].set; ++k) {
+    const std::string& r = t[k].syntax;
+    if (r == "?") continue;
+    const std::size_t comma = r.find(',');
+    if (r == "*" || r == "+" || (r.starts_with("{") && comma != std::string::npos && comma + 2 == r.size())) {
+      // Every character of the piece's copies is taken by one of its sets,
+      // however deep they lie in it.
+      for (std::size_t j = first; j < atomEnd; ++j)
+        if (t[j].set) span.runs |= *t[j].set;
+      span.others = 0;
+      continue;
+    }
+    if (!r.starts_with("{")) break;
+    const std::size_t from = comma == std::string::npos ? 1 : comma + 1;
+    std::size_t count = 0;
+    const std::from_chars_result read = std::from_chars(r.data() + from, r.data() + r.size() - 1, count);
+    if (read.ec != std::errc{}) {
+      k = t.size();
+      span.others = kUnbounded;
+      return span;
+    }
+    span.others = saturatingTimes(span.others, count);
+  }
+  return span;
+}
+
+Span spanAlternation(const std::vector<Regex::Token>& t, std::size_t& k) {
+  Span best;
+  for (;;) {
+    Span branch;
+    while (k < t.size() && !isToken(t[k], ")") && !isToken(t[k], "|")) {
+      const Span piece = spanPiece(t, k);
+      branch.others = saturatingAdd(branch.others, piece.others);
+      branch.runs |= piece.runs;
+    }
+    best.others = std::max(best.others, branch.others);
+    best.runs |= branch.runs;
+    if (k < t.size() && isToken(t[k], "|")) {
+      ++k;
+      continue;
+    }
+    return best;
+  }
+}
+
+std::optional<SpanBound> spanBoundOf(const std::vector<Regex::Token>& tokens) {
+  std::size_t k = 0;
+  const Span span = spanAlternation(tokens, k);
+  if (k != tokens.size() || span.others == kUnbounded) return std::nullopt;
+  // Runs that may take every letter reach as far as a sequence goes.
+  bool everyLetter = true;
+  for (unsigned c = 'A'; c <= 'Z'; ++c) everyLetter = everyLetter && span.runs.test(c) && span.runs.test(c + 32);
+  if (everyLetter) return std::nullopt;
+  return SpanBound{.runs = span.runs, .others = span.others};
+}
+
 }  // namespace
+
+SpanBound spanOverCodes(const SpanBound& bound, const Alphabet& alphabet) {
+  SpanBound out{.runs = {}, .others = bound.others};
+  for (unsigned k = 0; k < 256; ++k)
+    if (bound.runs.test(static_cast<unsigned char>(alphabet.spelling[k]))) out.runs.set(k);
+  return out;
+}
 
 std::optional<std::vector<Regex::Token>> translateToRe2(const std::string& pattern) {
   // Multibyte locales give brackets and "." other meanings.
@@ -809,6 +899,7 @@ Regex::Regex(const std::string& pattern, Answer answer, Engine engine) : pattern
       if (re2_) {
         compiled_ = true;
         longestMatch_ = shortcut_ == Shortcut::literal ? std::optional(pattern.size()) : longestMatchOf(tokens_);
+        spanBound_ = spanBoundOf(tokens_);
         return;
       }
       // Too large for RE2's bounds: the C library may still take it.

@@ -28,6 +28,21 @@ namespace re2 {
 class RE2;
 }
 
+/// What keeps the matches of a pattern with open repetitions ("*", "+",
+/// "{m,}") within reach of their start: every character such a repetition
+/// takes is one of `runs`, and the rest of a match is at most `others`
+/// characters. A match thus holds at most `others` characters outside
+/// `runs`, and one that starts before a point and ends past a later one
+/// covers the stretch between them, which then holds no more than that.
+struct SpanBound {
+  std::bitset<256> runs;
+  std::size_t others = 0;
+};
+
+/// `bound` over the codes of `alphabet`: a code is in `runs` when the
+/// character it spells is.
+SpanBound spanOverCodes(const SpanBound& bound, const Alphabet& alphabet);
+
 class Regex {
  public:
   /// Which matcher answers the searches: `automatic` takes RE2 where the
@@ -87,6 +102,12 @@ class Regex {
   /// C library answers.
   std::optional<std::size_t> longestMatch() const { return longestMatch_; }
 
+  /// The same bound for a pattern with open repetitions (a bounded one has
+  /// empty `runs` and its longest match as `others`): known for a pattern RE2
+  /// answers, unless its repetitions may take every letter (".+", "\w*",
+  /// "[[:alpha:]]+"), whose matches may run as far as the text.
+  std::optional<SpanBound> spanBound() const { return spanBound_; }
+
   /// One element of a translated pattern: RE2 syntax, or a set of bytes that
   /// one character of the text must belong to.
   struct Token {
@@ -105,6 +126,7 @@ class Regex {
   bool anchoredAtStart_ = false;         // the translation holds "^"
   bool wordAssertions_ = false;          // the translation holds "\b" or "\B"
   std::optional<std::size_t> longestMatch_;
+  std::optional<SpanBound> spanBound_;
   std::unique_ptr<re2::RE2> re2_;        // over the text
   std::unique_ptr<re2::RE2> re2NotBol_;  // the same with "^" never matching
   // Over codes: compiled for the first alphabet asked about.

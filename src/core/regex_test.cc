@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/alphabet.h"
+
 namespace {
 
 std::vector<std::pair<std::size_t, std::size_t>> walkAll(const class Regex& r, const std::string& text);
@@ -281,6 +283,66 @@ TEST(Regex, CodesGiveTheMatchesOfTheTextTheySpell) {
 }
 
 }  // namespace
+
+TEST(Regex, SpanBoundNamesWhatOpenRepetitionsTakeAndTheRest) {
+  const struct {
+    const char* description;
+    const char* pattern;
+    const char* runs;  // the bytes of open repetitions ("^..." all bytes but those); null: no bound
+    std::size_t others;
+  } cases[] = {
+      {"plus between literals", "GA[AT]+TC", "AT", 4},
+      {"bounded: no runs, the longest match", "GA[AT]{1,3}TC", "", 7},
+      {"star", "GA*", "A", 1},
+      {"optional run", "G(A+)?C", "A", 2},
+      {"open count", "CA{2,}G", "A", 2},
+      {"open count of nothing first", "CA{0,}G", "A", 2},
+      {"counted copies of a run", "(GA+){3}", "A", 3},
+      {"alternation: the longer branch, the runs of both", "GA+|CCT*G", "AT", 3},
+      {"a run of a group takes every set in it", "(GA|C[AT])+", "ACGT", 0},
+      {"nested runs", "(A+T)+C", "AT", 1},
+      {"runs and a count inside a run", "G(A{2}T?)*C", "AT", 2},
+      {"negated class", "G[^C]+C", "^C", 2},
+      {"escape", "\\.A+", "A", 1},
+      {"class shorthand", "G\\s+C", " \t\n\v\f\r", 2},
+      {"anchors and word boundaries take nothing", "^\\bGA+\\B$", "A", 1},
+      {"upper-case letters only", "[A-Z]+", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0},
+      {"any character", ".+", nullptr, 0},
+      {"any character between literals", "GA.*TC", nullptr, 0},
+      {"every letter, both cases", "[[:alpha:]]+", nullptr, 0},
+      {"word characters", "\\w*", nullptr, 0},
+      {"every byte but one letter", "[^C]*", "^C", 0},
+      {"back-reference (the C library)", "(A+)\\1", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    Regex r(c.pattern);
+    ASSERT_TRUE(r.ok()) << r.error();
+    if (c.runs == nullptr) {
+      EXPECT_FALSE(r.spanBound());
+      continue;
+    }
+    std::bitset<256> runs;
+    const bool negated = c.runs[0] == '^';
+    for (const char* p = c.runs + (negated ? 1 : 0); *p != '\0'; ++p) runs.set(static_cast<unsigned char>(*p));
+    if (negated) runs.flip();
+    ASSERT_TRUE(r.spanBound());
+    EXPECT_EQ(r.spanBound()->runs, runs);
+    EXPECT_EQ(r.spanBound()->others, c.others);
+  }
+}
+
+TEST(Regex, SpanBoundOverCodesFollowsTheSpelling) {
+  const Alphabet dna = alphabetNamed("dna2");
+  const Regex r("GA[AT]+TC");
+  ASSERT_TRUE(r.spanBound());
+  const SpanBound codes = spanOverCodes(*r.spanBound(), dna);
+  EXPECT_EQ(codes.others, 4u);
+  for (unsigned k = 0; k < 256; ++k) {
+    const char spelled = dna.spelling[k];
+    EXPECT_EQ(codes.runs.test(k), spelled == 'A' || spelled == 'T') << k;
+  }
+}
 
 TEST(Regex, LongestMatchBoundsCountedRepetitionsOnly) {
   const struct {
