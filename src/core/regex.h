@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/alphabet.h"
@@ -70,6 +71,10 @@ class Regex {
   /// True when findCodes() can answer: RE2, and no word boundary (which is
   /// judged on the letters, not on their codes).
   bool searchesCodes() const { return re2_ != nullptr && !wordAssertions_; }
+
+  /// Searches may run on several threads at once: each thread but the one
+  /// that compiled the pattern searches with automata of its own, compiled
+  /// at its first search (of the text, or of the codes of an alphabet).
 
   /// Leftmost-longest match in text[from, length); text[length] must be '\0'.
   /// A first search (notBol false) sees text+from as the start of its text:
@@ -133,6 +138,15 @@ class Regex {
   mutable const Alphabet* codeAlphabet_ = nullptr;
   mutable std::unique_ptr<re2::RE2> codeRe2_;
   mutable std::unique_ptr<re2::RE2> codeRe2NotBol_;
+  // The thread that compiled the pattern searches with the automata above;
+  // the others with copies of their own, found by id_.
+  std::uint64_t id_ = 0;
+  std::thread::id owner_;
+
+  // The automaton over the text (alphabet null) or over the codes of
+  // `alphabet` this thread searches with; for a restart (notBol) the one
+  // where "^" never matches. Null when it does not compile.
+  const re2::RE2* automaton(const Alphabet* alphabet, bool notBol) const;
 };
 
 /// The translation of a POSIX extended regular expression (as the C library

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -283,6 +284,51 @@ TEST(Regex, CodesGiveTheMatchesOfTheTextTheySpell) {
 }
 
 }  // namespace
+
+// Every thread but the compiling one searches with automata of its own: the
+// same matches, over the text and over codes, restarts included.
+TEST(Regex, SearchesOnSeveralThreadsAtOnceAgree) {
+  const Alphabet dna = alphabetNamed("dna2");
+  std::string text;
+  for (int k = 0; k < 300; ++k) text += k % 5 == 0 ? "GAATATTC" : k % 3 == 0 ? "AC-GT" : "TTAGA";
+  std::vector<std::uint8_t> codes;
+  for (char c : text) codes.push_back(static_cast<std::uint8_t>(dna.symbols.find(c)));
+  for (const char* pattern : {"GA[AT]+TC", "^TTA|GA[AT]{2}", "\\bGT"}) {
+    SCOPED_TRACE(pattern);
+    const Regex regex(pattern);
+    ASSERT_TRUE(regex.usesRe2());
+    // Every match of a walk, as [start, end) pairs.
+    auto walk = [&](bool overCodes) {
+      std::vector<std::pair<std::size_t, std::size_t>> hits;
+      std::size_t from = 0, start = 0, end = 0;
+      bool notBol = false;
+      while (from <= text.size()) {
+        const bool found = overCodes ? regex.findCodes(dna, codes.data(), from, codes.size(), notBol, start, end)
+                                     : regex.find(text.c_str(), from, text.size(), notBol, start, end);
+        if (!found) break;
+        hits.emplace_back(start, end);
+        from = start == end ? end + 1 : end;
+        notBol = true;
+      }
+      return hits;
+    };
+    const bool overCodes = regex.searchesCodes();
+    const auto want = walk(false);
+    ASSERT_FALSE(want.empty());
+    if (overCodes) {
+      EXPECT_EQ(walk(true), want);
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> agreed(4, 0);
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        for (int round = 0; round < 20; ++round)
+          agreed[static_cast<std::size_t>(t)] += walk(false) == want && (!overCodes || walk(true) == want) ? 1 : 0;
+      });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(agreed, std::vector<int>(4, 20));
+  }
+}
 
 TEST(Regex, SpanBoundNamesWhatOpenRepetitionsTakeAndTheRest) {
   const struct {
