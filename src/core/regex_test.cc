@@ -353,6 +353,8 @@ TEST(Regex, SpanBoundNamesWhatOpenRepetitionsTakeAndTheRest) {
       {"class shorthand", "G\\s+C", " \t\n\v\f\r", 2},
       {"anchors and word boundaries take nothing", "^\\bGA+\\B$", "A", 1},
       {"upper-case letters only", "[A-Z]+", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0},
+      {"letters keep their case", "GA[at]+TC", "at", 4},
+      {"both cases named", "G[AaTt]*C", "AaTt", 2},
       {"any character", ".+", nullptr, 0},
       {"any character between literals", "GA.*TC", nullptr, 0},
       {"every letter, both cases", "[[:alpha:]]+", nullptr, 0},
