@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -770,7 +772,97 @@ std::optional<std::size_t> longestMatchOf(const std::vector<Regex::Token>& token
   return most;
 }
 
+// The same walk for spanBoundOf(): the most characters the tokens take
+// outside open repetitions, and the bytes those take.
+struct Span {
+  std::size_t others = 0;
+  ByteSet runs;
+};
+
+Span spanAlternation(const std::vector<Regex::Token>& t, std::size_t& k);
+
+Span spanPiece(const std::vector<Regex::Token>& t, std::size_t& k) {
+  Span span;
+  const std::size_t first = k;
+  if (t[k].set) {
+    span.others = 1;
+    ++k;
+  } else if (isToken(t[k], "(")) {
+    ++k;
+    span = spanAlternation(t, k);
+    if (k < t.size() && isToken(t[k], ")")) ++k;
+  } else if (isToken(t[k], "^") || isToken(t[k], "$") || isToken(t[k], "\\b") || isToken(t[k], "\\B")) {
+    ++k;
+  } else {
+    k = t.size();
+    span.others = kUnbounded;
+    return span;
+  }
+  const std::size_t atomEnd = k;
+  for (; k < t.size() && !t[k].set; ++k) {
+    const std::string& r = t[k].syntax;
+    if (r == "?") continue;
+    const std::size_t comma = r.find(',');
+    if (r == "*" || r == "+" || (r.starts_with("{") && comma != std::string::npos && comma + 2 == r.size())) {
+      // Every character of the piece's copies is taken by one of its sets,
+      // however deep they lie in it.
+      for (std::size_t j = first; j < atomEnd; ++j)
+        if (t[j].set) span.runs |= *t[j].set;
+      span.others = 0;
+      continue;
+    }
+    if (!r.starts_with("{")) break;
+    const std::size_t from = comma == std::string::npos ? 1 : comma + 1;
+    std::size_t count = 0;
+    const std::from_chars_result read = std::from_chars(r.data() + from, r.data() + r.size() - 1, count);
+    if (read.ec != std::errc{}) {
+      k = t.size();
+      span.others = kUnbounded;
+      return span;
+    }
+    span.others = saturatingTimes(span.others, count);
+  }
+  return span;
+}
+
+Span spanAlternation(const std::vector<Regex::Token>& t, std::size_t& k) {
+  Span best;
+  for (;;) {
+    Span branch;
+    while (k < t.size() && !isToken(t[k], ")") && !isToken(t[k], "|")) {
+      const Span piece = spanPiece(t, k);
+      branch.others = saturatingAdd(branch.others, piece.others);
+      branch.runs |= piece.runs;
+    }
+    best.others = std::max(best.others, branch.others);
+    best.runs |= branch.runs;
+    if (k < t.size() && isToken(t[k], "|")) {
+      ++k;
+      continue;
+    }
+    return best;
+  }
+}
+
+std::optional<SpanBound> spanBoundOf(const std::vector<Regex::Token>& tokens) {
+  std::size_t k = 0;
+  const Span span = spanAlternation(tokens, k);
+  if (k != tokens.size() || span.others == kUnbounded) return std::nullopt;
+  // Runs that may take every letter reach as far as a sequence goes.
+  bool everyLetter = true;
+  for (unsigned c = 'A'; c <= 'Z'; ++c) everyLetter = everyLetter && span.runs.test(c) && span.runs.test(c + 32);
+  if (everyLetter) return std::nullopt;
+  return SpanBound{.runs = span.runs, .others = span.others};
+}
+
 }  // namespace
+
+SpanBound spanOverCodes(const SpanBound& bound, const Alphabet& alphabet) {
+  SpanBound out{.runs = {}, .others = bound.others};
+  for (unsigned k = 0; k < 256; ++k)
+    if (bound.runs.test(static_cast<unsigned char>(alphabet.spelling[k]))) out.runs.set(k);
+  return out;
+}
 
 std::optional<std::vector<Regex::Token>> translateToRe2(const std::string& pattern) {
   // Multibyte locales give brackets and "." other meanings.
@@ -778,7 +870,72 @@ std::optional<std::vector<Regex::Token>> translateToRe2(const std::string& patte
   return Translator(pattern).run();
 }
 
-Regex::Regex(const std::string& pattern, Answer answer, Engine engine) : pattern_(pattern) {
+namespace {
+
+std::atomic<std::uint64_t> nextRegexId{1};
+
+// RE2 serialises the searches of one compiled pattern on the lock of its
+// automaton's cache: threads that search one pattern at once (the windows of
+// a long record, the records of a batch) spent most of their time taking
+// and giving back that lock. Each thread but the one that compiled a pattern
+// therefore compiles copies of its own, kept here while the thread lives.
+struct ThreadAutomata {
+  std::uint64_t regex = 0;             // Regex::id_
+  const Alphabet* alphabet = nullptr;  // null: over the text
+  std::unique_ptr<re2::RE2> re, notBol;
+};
+// The patterns a thread searches at once are few; the oldest make room.
+constexpr std::size_t kThreadAutomata = 8;
+thread_local std::vector<ThreadAutomata> threadAutomata;
+
+// A class of characters becomes the class of the codes that spell them.
+ByteSet codesSpelling(const ByteSet& chars, const Alphabet& alphabet) {
+  ByteSet out;
+  for (unsigned k = 0; k < 256; ++k)
+    if (chars.test(static_cast<unsigned char>(alphabet.spelling[k]))) out.set(k);
+  return out;
+}
+
+}  // namespace
+
+const re2::RE2* Regex::automaton(const Alphabet* alphabet, bool notBol) const {
+  if (std::this_thread::get_id() == owner_) {
+    if (alphabet == nullptr) return notBol && re2NotBol_ ? re2NotBol_.get() : re2_.get();
+    if (codeAlphabet_ != alphabet) {
+      auto toCodes = [alphabet](const ByteSet& chars) { return codesSpelling(chars, *alphabet); };
+      codeRe2_ = compileRe2(emit(tokens_, Bol::allowed, toCodes));
+      codeRe2NotBol_ = anchoredAtStart_ ? compileRe2(emit(tokens_, Bol::never, toCodes)) : nullptr;
+      codeAlphabet_ = alphabet;
+    }
+    return notBol && codeRe2NotBol_ ? codeRe2NotBol_.get() : codeRe2_.get();
+  }
+  auto mine = std::find_if(threadAutomata.begin(), threadAutomata.end(), [&](const ThreadAutomata& a) {
+    return a.regex == id_ && a.alphabet == alphabet;
+  });
+  if (mine == threadAutomata.end()) {
+    if (threadAutomata.size() == kThreadAutomata) threadAutomata.erase(threadAutomata.begin());
+    ThreadAutomata made{.regex = id_, .alphabet = alphabet, .re = nullptr, .notBol = nullptr};
+    auto compileAll = [&](auto map) {
+      made.re = compileRe2(emit(tokens_, Bol::allowed, map));
+      if (anchoredAtStart_) made.notBol = compileRe2(emit(tokens_, Bol::never, map));
+    };
+    if (alphabet == nullptr) {
+      compileAll([](const ByteSet& chars) { return chars; });
+    } else {
+      compileAll([alphabet](const ByteSet& chars) { return codesSpelling(chars, *alphabet); });
+    }
+    threadAutomata.push_back(std::move(made));
+    mine = threadAutomata.end() - 1;
+  }
+  // The copy compiles as the first did; were it refused all the same, the
+  // automata over the text, which no search changes, are shared.
+  if (mine->re == nullptr || (anchoredAtStart_ && mine->notBol == nullptr))
+    return alphabet == nullptr ? (notBol && re2NotBol_ ? re2NotBol_.get() : re2_.get()) : nullptr;
+  return notBol && mine->notBol ? mine->notBol.get() : mine->re.get();
+}
+
+Regex::Regex(const std::string& pattern, Answer answer, Engine engine)
+    : pattern_(pattern), id_(nextRegexId.fetch_add(1)), owner_(std::this_thread::get_id()) {
   if (nestingDepth(pattern) > kMaxNesting) {
     error_ = "groups or repetitions nested more than " + std::to_string(kMaxNesting) + " deep";
     return;
@@ -809,6 +966,7 @@ Regex::Regex(const std::string& pattern, Answer answer, Engine engine) : pattern
       if (re2_) {
         compiled_ = true;
         longestMatch_ = shortcut_ == Shortcut::literal ? std::optional(pattern.size()) : longestMatchOf(tokens_);
+        spanBound_ = spanBoundOf(tokens_);
         return;
       }
       // Too large for RE2's bounds: the C library may still take it.
@@ -882,7 +1040,10 @@ bool Regex::find(const char* text, std::size_t from, std::size_t length, bool no
       return true;
     }
   }
-  if (re2_) return searchRe2(notBol && re2NotBol_ ? *re2NotBol_ : *re2_, text, from, length, notBol, start, end);
+  if (re2_) {
+    const re2::RE2* re = automaton(nullptr, notBol);
+    return re != nullptr && searchRe2(*re, text, from, length, notBol, start, end);
+  }
   // REG_STARTEND bounds the search without measuring the rest of the text,
   // so a search per match stays linear in the sequence length. A restart
   // starts at rm_so in the whole text: the character before it is in view,
@@ -901,19 +1062,7 @@ bool Regex::find(const char* text, std::size_t from, std::size_t length, bool no
 bool Regex::findCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t from, std::size_t length,
                       bool notBol, std::size_t& start, std::size_t& end) const {
   if (!searchesCodes() || from > length) return false;
-  if (codeAlphabet_ != &alphabet) {
-    // A class of characters becomes the class of the codes that spell them.
-    auto toCodes = [&](const ByteSet& chars) {
-      ByteSet out;
-      for (unsigned k = 0; k < 256; ++k)
-        if (chars.test(static_cast<unsigned char>(alphabet.spelling[k]))) out.set(k);
-      return out;
-    };
-    codeRe2_ = compileRe2(emit(tokens_, Bol::allowed, toCodes));
-    codeRe2NotBol_ = anchoredAtStart_ ? compileRe2(emit(tokens_, Bol::never, toCodes)) : nullptr;
-    codeAlphabet_ = &alphabet;
-  }
-  const re2::RE2* re = notBol && codeRe2NotBol_ ? codeRe2NotBol_.get() : codeRe2_.get();
+  const re2::RE2* re = automaton(&alphabet, notBol);
   if (re == nullptr) return false;
   return searchRe2(*re, reinterpret_cast<const char*>(codes), from, length, notBol, start, end);
 }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/alphabet.h"
@@ -27,6 +28,21 @@
 namespace re2 {
 class RE2;
 }
+
+/// What keeps the matches of a pattern with open repetitions ("*", "+",
+/// "{m,}") within reach of their start: every character such a repetition
+/// takes is one of `runs`, and the rest of a match is at most `others`
+/// characters. A match thus holds at most `others` characters outside
+/// `runs`, and one that starts before a point and ends past a later one
+/// covers the stretch between them, which then holds no more than that.
+struct SpanBound {
+  std::bitset<256> runs;
+  std::size_t others = 0;
+};
+
+/// `bound` over the codes of `alphabet`: a code is in `runs` when the
+/// character it spells is.
+SpanBound spanOverCodes(const SpanBound& bound, const Alphabet& alphabet);
 
 class Regex {
  public:
@@ -55,6 +71,10 @@ class Regex {
   /// True when findCodes() can answer: RE2, and no word boundary (which is
   /// judged on the letters, not on their codes).
   bool searchesCodes() const { return re2_ != nullptr && !wordAssertions_; }
+
+  /// Searches may run on several threads at once: each thread but the one
+  /// that compiled the pattern searches with automata of its own, compiled
+  /// at its first search (of the text, or of the codes of an alphabet).
 
   /// Leftmost-longest match in text[from, length); text[length] must be '\0'.
   /// A first search (notBol false) sees text+from as the start of its text:
@@ -87,6 +107,12 @@ class Regex {
   /// C library answers.
   std::optional<std::size_t> longestMatch() const { return longestMatch_; }
 
+  /// The same bound for a pattern with open repetitions (a bounded one has
+  /// empty `runs` and its longest match as `others`): known for a pattern RE2
+  /// answers, unless its repetitions may take every letter (".+", "\w*",
+  /// "[[:alpha:]]+"), whose matches may run as far as the text.
+  std::optional<SpanBound> spanBound() const { return spanBound_; }
+
   /// One element of a translated pattern: RE2 syntax, or a set of bytes that
   /// one character of the text must belong to.
   struct Token {
@@ -105,12 +131,22 @@ class Regex {
   bool anchoredAtStart_ = false;         // the translation holds "^"
   bool wordAssertions_ = false;          // the translation holds "\b" or "\B"
   std::optional<std::size_t> longestMatch_;
+  std::optional<SpanBound> spanBound_;
   std::unique_ptr<re2::RE2> re2_;        // over the text
   std::unique_ptr<re2::RE2> re2NotBol_;  // the same with "^" never matching
   // Over codes: compiled for the first alphabet asked about.
   mutable const Alphabet* codeAlphabet_ = nullptr;
   mutable std::unique_ptr<re2::RE2> codeRe2_;
   mutable std::unique_ptr<re2::RE2> codeRe2NotBol_;
+  // The thread that compiled the pattern searches with the automata above;
+  // the others with copies of their own, found by id_.
+  std::uint64_t id_ = 0;
+  std::thread::id owner_;
+
+  // The automaton over the text (alphabet null) or over the codes of
+  // `alphabet` this thread searches with; for a restart (notBol) the one
+  // where "^" never matches. Null when it does not compile.
+  const re2::RE2* automaton(const Alphabet* alphabet, bool notBol) const;
 };
 
 /// The translation of a POSIX extended regular expression (as the C library

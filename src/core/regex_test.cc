@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/alphabet.h"
 
 namespace {
 
@@ -281,6 +284,113 @@ TEST(Regex, CodesGiveTheMatchesOfTheTextTheySpell) {
 }
 
 }  // namespace
+
+// Every thread but the compiling one searches with automata of its own: the
+// same matches, over the text and over codes, restarts included.
+TEST(Regex, SearchesOnSeveralThreadsAtOnceAgree) {
+  const Alphabet dna = alphabetNamed("dna2");
+  std::string text;
+  for (int k = 0; k < 300; ++k) text += k % 5 == 0 ? "GAATATTC" : k % 3 == 0 ? "AC-GT" : "TTAGA";
+  std::vector<std::uint8_t> codes;
+  for (char c : text) codes.push_back(static_cast<std::uint8_t>(dna.symbols.find(c)));
+  for (const char* pattern : {"GA[AT]+TC", "^TTA|GA[AT]{2}", "\\bGT"}) {
+    SCOPED_TRACE(pattern);
+    const Regex regex(pattern);
+    ASSERT_TRUE(regex.usesRe2());
+    // Every match of a walk, as [start, end) pairs.
+    auto walk = [&](bool overCodes) {
+      std::vector<std::pair<std::size_t, std::size_t>> hits;
+      std::size_t from = 0, start = 0, end = 0;
+      bool notBol = false;
+      while (from <= text.size()) {
+        const bool found = overCodes ? regex.findCodes(dna, codes.data(), from, codes.size(), notBol, start, end)
+                                     : regex.find(text.c_str(), from, text.size(), notBol, start, end);
+        if (!found) break;
+        hits.emplace_back(start, end);
+        from = start == end ? end + 1 : end;
+        notBol = true;
+      }
+      return hits;
+    };
+    const bool overCodes = regex.searchesCodes();
+    const auto want = walk(false);
+    ASSERT_FALSE(want.empty());
+    if (overCodes) {
+      EXPECT_EQ(walk(true), want);
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> agreed(4, 0);
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        for (int round = 0; round < 20; ++round)
+          agreed[static_cast<std::size_t>(t)] += walk(false) == want && (!overCodes || walk(true) == want) ? 1 : 0;
+      });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(agreed, std::vector<int>(4, 20));
+  }
+}
+
+TEST(Regex, SpanBoundNamesWhatOpenRepetitionsTakeAndTheRest) {
+  const struct {
+    const char* description;
+    const char* pattern;
+    const char* runs;  // the bytes of open repetitions ("^..." all bytes but those); null: no bound
+    std::size_t others;
+  } cases[] = {
+      {"plus between literals", "GA[AT]+TC", "AT", 4},
+      {"bounded: no runs, the longest match", "GA[AT]{1,3}TC", "", 7},
+      {"star", "GA*", "A", 1},
+      {"optional run", "G(A+)?C", "A", 2},
+      {"open count", "CA{2,}G", "A", 2},
+      {"open count of nothing first", "CA{0,}G", "A", 2},
+      {"counted copies of a run", "(GA+){3}", "A", 3},
+      {"alternation: the longer branch, the runs of both", "GA+|CCT*G", "AT", 3},
+      {"a run of a group takes every set in it", "(GA|C[AT])+", "ACGT", 0},
+      {"nested runs", "(A+T)+C", "AT", 1},
+      {"runs and a count inside a run", "G(A{2}T?)*C", "AT", 2},
+      {"negated class", "G[^C]+C", "^C", 2},
+      {"escape", "\\.A+", "A", 1},
+      {"class shorthand", "G\\s+C", " \t\n\v\f\r", 2},
+      {"anchors and word boundaries take nothing", "^\\bGA+\\B$", "A", 1},
+      {"upper-case letters only", "[A-Z]+", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0},
+      {"letters keep their case", "GA[at]+TC", "at", 4},
+      {"both cases named", "G[AaTt]*C", "AaTt", 2},
+      {"any character", ".+", nullptr, 0},
+      {"any character between literals", "GA.*TC", nullptr, 0},
+      {"every letter, both cases", "[[:alpha:]]+", nullptr, 0},
+      {"word characters", "\\w*", nullptr, 0},
+      {"every byte but one letter", "[^C]*", "^C", 0},
+      {"back-reference (the C library)", "(A+)\\1", nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    Regex r(c.pattern);
+    ASSERT_TRUE(r.ok()) << r.error();
+    if (c.runs == nullptr) {
+      EXPECT_FALSE(r.spanBound());
+      continue;
+    }
+    std::bitset<256> runs;
+    const bool negated = c.runs[0] == '^';
+    for (const char* p = c.runs + (negated ? 1 : 0); *p != '\0'; ++p) runs.set(static_cast<unsigned char>(*p));
+    if (negated) runs.flip();
+    ASSERT_TRUE(r.spanBound());
+    EXPECT_EQ(r.spanBound()->runs, runs);
+    EXPECT_EQ(r.spanBound()->others, c.others);
+  }
+}
+
+TEST(Regex, SpanBoundOverCodesFollowsTheSpelling) {
+  const Alphabet dna = alphabetNamed("dna2");
+  const Regex r("GA[AT]+TC");
+  ASSERT_TRUE(r.spanBound());
+  const SpanBound codes = spanOverCodes(*r.spanBound(), dna);
+  EXPECT_EQ(codes.others, 4u);
+  for (unsigned k = 0; k < 256; ++k) {
+    const char spelled = dna.spelling[k];
+    EXPECT_EQ(codes.runs.test(k), spelled == 'A' || spelled == 'T') << k;
+  }
+}
 
 TEST(Regex, LongestMatchBoundsCountedRepetitionsOnly) {
   const struct {

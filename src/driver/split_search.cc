@@ -1,6 +1,7 @@
 #include "driver/split_search.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -51,6 +52,11 @@ struct Windows {
   bool firstNotBol = false;
   std::size_t window = 1;
   std::size_t count = 0;
+  // Matches of no bounded length (text.span): the bytes their open
+  // repetitions take, and how many others a match holds at most.
+  bool spanned = false;
+  std::array<bool, 256> runs{};
+  std::size_t others = 0;
 
   std::size_t start(std::size_t k) const { return first + k * window; }
   std::size_t stop(std::size_t k) const { return std::min(start(k) + window, length + 1); }
@@ -60,16 +66,78 @@ struct Windows {
 struct WindowResult {
   std::vector<Hit> hits;
   std::size_t next = 0;  // where its walk would search next
+  bool searched = true;  // false: its matches may reach further than a helper reads (see searchWindow)
   bool ready = false;
 };
+
+// No bound on how far past its stop a walk may read: the merge's walks.
+constexpr std::size_t kAnyReach = static_cast<std::size_t>(-1);
+
+// Counts the bytes of bytes[0, n) that no open repetition takes on from
+// `others`; returns the index of the one that takes it past w.others, or n.
+std::size_t passOthers(const Windows& w, const std::uint8_t* bytes, std::size_t n, std::size_t& others) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (!w.runs[bytes[i]] && ++others > w.others) return i;
+  return n;
+}
+
+// walkStretch() for matches of no bounded length. The text a walk of the
+// starts before `stop` reads ends at the first T where [stop, T) holds more
+// than w.others bytes the open repetitions do not take (or at the text's
+// end): a match starting before `stop` and ending at T or past it would
+// cover that stretch, and so hold more than any match does. Every such
+// match thus ends before T, with the byte after it in view as in the whole
+// text. None, having walked nothing, when T lies more than `reach`
+// positions past `stop`.
+std::optional<std::size_t> walkSpanned(const Windows& w, std::size_t from, std::size_t stop, bool notBol,
+                                       std::size_t reach, std::vector<std::uint8_t>& scratch,
+                                       const std::function<bool(std::size_t, std::size_t)>& take) {
+  const std::size_t scanFrom = std::min(stop, w.length);
+  const std::size_t last = reach >= w.length - scanFrom ? w.length : scanFrom + reach;
+  std::size_t others = 0;
+  std::size_t end = w.length;  // T
+  if (w.whole) {
+    const std::size_t at = passOthers(w, w.text.whole + scanFrom, last - scanFrom, others);
+    if (at < last - scanFrom) {
+      end = scanFrom + at + 1;
+    } else if (last < w.length) {
+      return std::nullopt;
+    }
+    // walkWindow() reads up to stop + its `longest`: here T.
+    return walkWindow(w.whole, w.length, end > stop ? end - stop : 0, from, stop, notBol, take);
+  }
+  // The stretch before `stop` first (from the letter before `from`, which
+  // word boundaries look at), then the rest a chunk at a time.
+  const std::size_t base = from == 0 ? 0 : std::min(from - 1, w.length);
+  if (scratch.size() < scanFrom - base) scratch.resize(scanFrom - base);
+  w.text.write(base, scanFrom, scratch.data());
+  for (std::size_t done = scanFrom, chunk = 64; done < w.length; chunk *= 2) {
+    if (done >= last) return std::nullopt;
+    const std::size_t next = std::min(last, done + chunk);
+    if (scratch.size() < next - base) scratch.resize(next - base);
+    w.text.write(done, next, scratch.data() + (done - base));
+    const std::size_t at = passOthers(w, scratch.data() + (done - base), next - done, others);
+    if (at < next - done) {
+      end = done + at + 1;
+      break;
+    }
+    done = next;
+  }
+  const Finder find = w.text.finderOn(scratch.data());
+  return base + walkWindow(find, end - base, end > stop ? end - stop : 0, from - base, stop - base, notBol,
+                           [&](std::size_t start, std::size_t stopAt) { return take(base + start, base + stopAt); });
+}
 
 // walkWindow() from `from` to `stop`, over the text itself when it is in
 // memory, else over the stretch of it the walk reads (from the letter before
 // `from`, which word boundaries look at, to as far as a match starting
 // before `stop` reaches) written to `scratch`. Returns where the walk would
-// search next.
-std::size_t walkStretch(const Windows& w, std::size_t from, std::size_t stop, bool notBol,
-                        std::vector<std::uint8_t>& scratch, const std::function<bool(std::size_t, std::size_t)>& take) {
+// search next; for matches of no bounded length, none when they may reach
+// more than `reach` past `stop` (see walkSpanned()).
+std::optional<std::size_t> walkStretch(const Windows& w, std::size_t from, std::size_t stop, bool notBol,
+                                       std::size_t reach, std::vector<std::uint8_t>& scratch,
+                                       const std::function<bool(std::size_t, std::size_t)>& take) {
+  if (w.spanned) return walkSpanned(w, from, stop, notBol, reach, scratch, take);
   if (w.whole) return walkWindow(w.whole, w.length, w.longest, from, stop, notBol, take);
   const std::size_t base = from == 0 ? 0 : std::min(from - 1, w.length);
   const std::size_t end = w.longest >= w.length || stop >= w.length - w.longest ? w.length : stop + w.longest;
@@ -80,13 +148,23 @@ std::size_t walkStretch(const Windows& w, std::size_t from, std::size_t stop, bo
                            [&](std::size_t start, std::size_t stopAt) { return take(base + start, base + stopAt); });
 }
 
+// A window's walk reads at most this many windows past its stop: where the
+// matches of a pattern of no bounded length may reach further (a long run of
+// the bytes its repetitions take), the merge walks the window itself, once,
+// instead of every helper reading on to the end of the run.
+constexpr std::size_t kReachWindows = 4;
+
 void searchWindow(const Windows& w, std::size_t k, WindowResult& out, std::vector<std::uint8_t>& scratch) {
   out.hits.clear();
-  out.next = walkStretch(w, w.start(k), w.stop(k), k == 0 ? w.firstNotBol : true, scratch,
-                         [&out](std::size_t start, std::size_t end) {
-                           out.hits.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
-                           return true;
-                         });
+  const std::size_t reach = w.window > kAnyReach / kReachWindows ? kAnyReach : w.window * kReachWindows;
+  const std::optional<std::size_t> next =
+      walkStretch(w, w.start(k), w.stop(k), k == 0 ? w.firstNotBol : true, reach, scratch,
+                  [&out](std::size_t start, std::size_t end) {
+                    out.hits.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
+                    return true;
+                  });
+  out.searched = next.has_value();
+  out.next = next.value_or(0);
 }
 
 // The windows searched ahead of the merge, in a ring: window k in
@@ -147,6 +225,15 @@ struct Merge {
 void mergeWindow(Merge& m, const Windows& w, std::size_t k, const WindowResult& slot,
                  std::vector<std::uint8_t>& scratch) {
   if (m.point >= w.stop(k)) return;  // the last hit ran past this window
+  if (!slot.searched) {
+    // Walked here as the one walk goes, every hit taken.
+    m.point = *walkStretch(w, m.point, w.stop(k), m.point == w.first ? w.firstNotBol : true, kAnyReach, scratch,
+                           [&m](std::size_t start, std::size_t end) {
+                             m.queue.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)});
+                             return true;
+                           });
+    return;
+  }
   if (m.point == w.start(k)) {
     m.queue.insert(m.queue.end(), slot.hits.begin(), slot.hits.end());
     m.point = slot.next;
@@ -171,7 +258,7 @@ void mergeWindow(Merge& m, const Windows& w, std::size_t k, const WindowResult& 
   };
   std::size_t point = m.point;
   for (std::size_t stretch = 4096; !agreed && point < w.stop(k); stretch *= 2)
-    point = walkStretch(w, point, std::min(w.stop(k), point + stretch), true, scratch, walkAgain);
+    point = *walkStretch(w, point, std::min(w.stop(k), point + stretch), true, kAnyReach, scratch, walkAgain);
   m.point = agreed ? slot.next : point;
 }
 
@@ -190,6 +277,11 @@ struct Split {
   Split(const SearchText& text, std::size_t window)
       : w{.text = text, .whole = {}, .length = text.length, .longest = text.longest, .window = window} {
     if (text.whole != nullptr) w.whole = text.finderOn(text.whole);
+    if (text.span) {
+      w.spanned = true;
+      for (unsigned b = 0; b < 256; ++b) w.runs[b] = text.span->runs.test(b);
+      w.others = text.span->others;
+    }
   }
   Split(const Split&) = delete;
   Split& operator=(const Split&) = delete;

@@ -1,16 +1,20 @@
 // The work inside one long record spread over threads: the -s search, and
 // the reverse complement of -C.
 //
-// The text is cut into windows of consecutive start positions. Each window
-// is walked on some thread as if a search began at its start (walkWindow():
-// the letters before it are in view, and those after it as far as a match
-// starting inside it can reach). The calling thread then merges the windows
-// in order into the hits of the one-thread walk: where that walk's next
-// search starts at a window's start, the window's hits are its hits; where
-// it starts further on (the last hit ran into the window), the window is
-// walked again from that point until a hit equals one of the window's own
-// hits, from which on both walks agree, or the window ends. The hits are
-// exactly those of walkHits(), in the same order, never approximated.
+// The text is cut into windows of consecutive start positions. Each window is
+// walked on some thread as if a search began at its start (walkWindow(): the
+// letters before it are in view, and those after it as far as a match starting
+// inside it can reach: for a pattern of no bounded length, up to where the
+// letters past the window hold more than any match can hold outside its open
+// repetitions, SearchText::span). The calling thread then merges the windows
+// in order into the hits of the one-thread walk: where that walk's next search
+// starts at a window's start, the window's hits are its hits; where it starts
+// further on (the last hit ran into the window), the window is walked again
+// from that point until a hit equals one of the window's own hits, from which
+// on both walks agree, or the window ends; a window whose matches may reach
+// more than a few windows past it (a long run of the bytes open repetitions
+// take) is walked by the merge alone. The hits are exactly those of
+// walkHits(), in the same order, never approximated.
 //
 // At most a few windows per thread are searched ahead of the merge, so the
 // memory held for hits stays bounded however long the record.

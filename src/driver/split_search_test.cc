@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +107,21 @@ TEST(SplitSearch, CraftedRecordsGiveTheHitsOfTheOneWalk) {
       {"windows smaller than a match", "GGGGGGGGGGAAAAAAAAAAAAGGGGGGGGG", {.pattern = "GA{10}"}},
       {"no hit", "CCCCCCCCCCCC", {.pattern = "GAATTC"}},
       {"gaps in the text", "AC-GT-AC--GT", {.pattern = "[ACGT-]{3}"}},
+      {"open run across the borders", "CCGAAATTTTATCCGATCGAATTC", {.pattern = "GA[AT]+TC"}},
+      {"open run on both strands", "GAAATTTCCGGATTTTCGGAATC", {.pattern = "GA[AT]+TC", .bothStrands = true}},
+      {"runs longer than the windows", "GAAAAAAAAAAAAAAAAAAAAAAAATTCGAAAATC", {.pattern = "GA[AT]+TC"}},
+      {"a run to the end", "CCAAAAAAAAAAAAAAAAAAAAA", {.pattern = "CA+"}},
+      {"empty matches of a star", "CAACAAAGAC", {.pattern = "A*"}},
+      {"star between letters", "GCGACGAAAACGTCAAAG", {.pattern = "GA*C"}},
+      {"runs of a group", "ACACACGACACACACTTAC", {.pattern = "(AC)+"}},
+      {"nested runs", "AATAAATTCAAAATATC", {.pattern = "(A+T)+C"}},
+      {"open count", "CAAAGCAGCAAAAAAAG", {.pattern = "CA{2,}G"}},
+      {"run then the end of the text", "GAAACAAAA", {.pattern = "A+$"}},
+      {"start, then a run", "AAAAAAAGAAAA", {.pattern = "^A*G?"}},
+      {"word boundary after a run", "AAAA-AAAAAA-AA-AAAAAAAA", {.pattern = "A+\\b"}},
+      {"run with flanks", "CCGAATTTCCGATTCGG", {.pattern = "GA[AT]+TC", .before = 2, .after = 2}},
+      {"run with flanks cut", "GAATTTCCGATTC", {.pattern = "GA[AT]+TC", .before = 3, .after = 3, .cutFlanks = true}},
+      {"no bytes outside the runs", "AAAAAAAAAAAAAAAAAAAA", {.pattern = "A+"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -119,6 +135,7 @@ SearchText textOf(const std::string& text, const Regex& regex, InMemory memory) 
   SearchText t;
   t.length = static_cast<std::uint32_t>(text.size());
   t.longest = regex.longestMatch().value_or(0);
+  if (!regex.longestMatch()) t.span = regex.spanBound();
   if (memory == InMemory::whole) t.whole = reinterpret_cast<const std::uint8_t*>(text.data());
   t.write = [&text](std::size_t from, std::size_t to, std::uint8_t* out) {
     std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to), out);
@@ -135,7 +152,7 @@ SearchText textOf(const std::string& text, const Regex& regex, InMemory memory) 
 // in order, so every restart inside a window is the same from run to run.
 TEST(SplitSearch, MergeOnTheCallingThreadAlone) {
   const std::string text = "AAAAAAAAAAAAAAAAAAACAAAAAAAAAAAAA";
-  for (const char* pattern : {"AAAA", "A{1,3}", "A?", "(AAA|AA)C?"}) {
+  for (const char* pattern : {"AAAA", "A{1,3}", "A?", "(AAA|AA)C?", "A+", "A*C", "(AA|A)+C?", "C?A{2,}"}) {
     const Regex regex(pattern);
     const Finder find = [&](std::size_t from, std::size_t limit, bool notBol, std::size_t& start,
                             std::size_t& end) { return regex.find(text.c_str(), from, limit, notBol, start, end); };
@@ -143,7 +160,7 @@ TEST(SplitSearch, MergeOnTheCallingThreadAlone) {
     std::vector<std::pair<std::int64_t, std::int64_t>> want, got;
     walkHits(static_cast<std::uint32_t>(text.size()), rules, find,
              [&](PieceRange r) { want.emplace_back(r.from, r.to); });
-    ASSERT_TRUE(regex.longestMatch());
+    ASSERT_TRUE(regex.longestMatch() || regex.spanBound());
     for (InMemory memory : {InMemory::whole, InMemory::stretches}) {
       for (std::size_t window = 1; window < 9; ++window) {
         SCOPED_TRACE(std::string(pattern) + ", window " + std::to_string(window));
@@ -156,19 +173,24 @@ TEST(SplitSearch, MergeOnTheCallingThreadAlone) {
   }
 }
 
-TEST(SplitSearch, UnboundedPatternsAndShortRecordsStayOnOneWalk) {
+TEST(SplitSearch, WhatStaysOnOneWalk) {
   const Alphabet dna = alphabetNamed("dna2");
   const struct {
     const char* description;
     const char* pattern;
     std::size_t minLength;
     bool circular;
+    bool splits;
+    std::size_t pieces;
   } cases[] = {
-      {"open repetition", "GA[AT]+TC", 0, false},
-      {"star", "GA*", 0, false},
-      {"any run", ".+", 0, false},
-      {"shorter than the threshold", "GAATTC", 1000, false},
-      {"circular", "GAATTC", 0, true},
+      {"open repetition of two letters: split", "GA[AT]+TC", 0, false, true, 3},
+      {"star: split", "GA*", 0, false, true, 3},
+      {"any run", ".+", 0, false, false, 1},
+      {"any run between letters", "GA.*TC", 0, false, false, 1},
+      {"runs of every letter", "G[[:alpha:]]*", 0, false, false, 1},
+      {"the C library's matcher", "(GA)[AT]+\\1?TC", 0, false, false, 3},
+      {"shorter than the threshold", "GAATTC", 1000, false, false, 3},
+      {"circular", "GAATTC", 0, true, false, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -188,8 +210,8 @@ TEST(SplitSearch, UnboundedPatternsAndShortRecordsStayOnOneWalk) {
     SequenceSet input, result;
     input.sequences.push_back(makeRecord(dna, "x", "GAATTCGAATTCGAATTC"));
     extractMatches(result, input, search);
-    EXPECT_FALSE(took);
-    EXPECT_EQ(result.sequences.size(), std::string(c.pattern) == ".+" ? 1u : 3u);
+    EXPECT_EQ(took, c.splits);
+    EXPECT_EQ(result.sequences.size(), c.pieces);
   }
 }
 
@@ -258,6 +280,40 @@ TEST(SplitSearch, RandomRecordsAtTinyWindows) {
     s.bothStrands = below(2) == 0;
     s.before = below(4);
     s.after = below(4);
+    s.cutFlanks = below(2) == 0;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ": " + s.pattern + " in " + text);
+    const std::vector<std::string> want = searchPieces(dna, text, s, nullptr);
+    SplitSettings settings{.minLength = 0, .window = 1 + below(7), .threads = 2 + static_cast<int>(below(3))};
+    ASSERT_EQ(searchPieces(dna, text, s, &settings), want);
+  }
+}
+
+// Patterns of no bounded length in texts of long runs of A and T, where
+// matches run across many windows and past the reach of a helper's walk.
+TEST(SplitSearch, RandomRunsAtTinyWindows) {
+  const Alphabet dna = alphabetNamed("dna2");
+  const char* patterns[] = {"GA[AT]+TC", "A+",       "[AT]*",    "A*C",       "(A|T)+G?",  "C[AT]{2,}G",
+                            "\\bA+",     "T+$",      "^A*",      "(AT)+",     "A+|C",      "[AT]+C[AT]+",
+                            "G(A+T)*C",  "(GA*){2}", "A+\\b",    "[^C]+",     "C*A{3,}T*"};
+  const char* alphabets[] = {"ACGT", "ACGT-N", "GC-"};
+  for (unsigned seed = 0; seed < 600; ++seed) {
+    std::mt19937 random(seed);
+    auto below = [&random](unsigned n) { return static_cast<unsigned>(random() % n); };
+    const std::string symbols = alphabets[below(3)];
+    std::string text;
+    for (unsigned pieces = below(12); pieces > 0; --pieces) {
+      if (below(2) == 0) {
+        const char* run = below(3) == 0 ? "A" : below(2) == 0 ? "T" : "AT";
+        for (unsigned n = below(25); n > 0; --n) text += run[below(static_cast<unsigned>(std::strlen(run)))];
+      } else {
+        for (unsigned n = 1 + below(4); n > 0; --n) text += symbols[below(static_cast<unsigned>(symbols.size()))];
+      }
+    }
+    SearchSetup s;
+    s.pattern = patterns[below(std::size(patterns))];
+    s.bothStrands = below(2) == 0;
+    s.before = below(3);
+    s.after = below(3);
     s.cutFlanks = below(2) == 0;
     SCOPED_TRACE("seed " + std::to_string(seed) + ": " + s.pattern + " in " + text);
     const std::vector<std::string> want = searchPieces(dna, text, s, nullptr);

@@ -159,8 +159,9 @@ void cutHits(const Sequence& source, PatternSearch& search, Strand strand, std::
 }
 
 // Hands the search of one strand to search.walkLong (which may spread a long
-// record's search over threads) when its matches have a bounded length;
-// false when the walk did not take it (nothing was cut then).
+// record's search over threads) when its matches have a bounded length or
+// reach (a SpanBound); false when the walk did not take it (nothing was cut
+// then).
 bool walkLong(const Sequence& source, PatternSearch& search, Strand strand, SequenceSet& result) {
   const Alphabet& alphabet = *source.alphabet;
   const std::uint32_t length = source.length;
@@ -172,6 +173,8 @@ bool walkLong(const Sequence& source, PatternSearch& search, Strand strand, Sequ
   Matcher kind = Matcher::spelled;
   // The most positions a match can take; none when it is not bounded.
   std::optional<std::size_t> longest;
+  // Else what bounds its reach, over the bytes the finder reads.
+  std::optional<SpanBound> span;
   if (search.letters) {
     if (search.matcherAlphabet != &alphabet) {
       search.matcher = mismatchMatcherForCodes(*search.letters, search.mismatches, search.letterRule, alphabet);
@@ -185,13 +188,16 @@ bool walkLong(const Sequence& source, PatternSearch& search, Strand strand, Sequ
   } else if (search.regex->shortcut() == Regex::Shortcut::none) {
     kind = search.regex->searchesCodes() ? Matcher::codes : Matcher::spelled;
     longest = search.regex->longestMatch();
+    if (!longest && search.regex->spanBound())
+      span = kind == Matcher::codes ? spanOverCodes(*search.regex->spanBound(), alphabet) : *search.regex->spanBound();
   }
-  if (!longest) return false;
+  if (!longest && !span) return false;
   const MismatchMatcher& matcher = search.matcher;
   const Regex& regex = *search.regex;
   SearchText text;
   text.length = length;
-  text.longest = *longest;
+  text.longest = longest.value_or(0);
+  text.span = span;
   if (strand == Strand::forward && kind != Matcher::spelled) text.whole = sourceCodes;
   // A finder over `stretch`, which holds what the matcher reads.
   text.finderOn = [kind, &matcher, &regex, &alphabet](const std::uint8_t* stretch) -> Finder {

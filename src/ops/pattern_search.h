@@ -35,6 +35,9 @@ using Finder = std::function<bool(std::size_t from, std::size_t limit, bool notB
 struct SearchText {
   std::uint32_t length = 0;
   std::size_t longest = 0;  // the most positions a match can take
+  // For matches of no bounded length (longest unused): what bounds their
+  // reach, over the bytes the finders read.
+  std::optional<SpanBound> span;
   // The text as the finders read it, when it is in memory whole; else null.
   const std::uint8_t* whole = nullptr;
   // Writes text[from, to) as the finders read it to `out`.
@@ -67,8 +70,8 @@ struct PatternSearch {
   // whole. None: every piece stays in the result.
   std::function<void(SequenceSet&)> handOn;
   std::size_t handOnEvery = 4096;
-  // Walks the hits of a linear search whose matches have a bounded length,
-  // when it takes the text. None: walkHits() walks every text.
+  // Walks the hits of a linear search whose matches have a bounded length
+  // or a SpanBound, when it takes the text. None: walkHits() walks every text.
   LongWalk walkLong;
 
   // Kept between records.
