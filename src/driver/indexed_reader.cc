@@ -295,12 +295,15 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       continue;
     }
     ranges.push_back(input->headerRange(w.entry));
+    // A plain file's stretches are read by fill(), with plans of its own.
+    if (!input->blocked()) continue;
     const std::uint64_t length = input->index().entries[w.entry].length;
     for (const IndexPlan::Stretch& s : w.stretches)
       ranges.push_back(input->letterRange(w.entry, std::min(s.from, length), std::min(s.to, length)));
   }
   input->readAhead(ranges);
   reader->input_ = std::move(input);
+  reader->threads_ = plan.threads;
   return reader;
 }
 
@@ -317,6 +320,7 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   }
   // Bytes checked before the first record was handed out that cannot be
   // read now end the run: the records after them would be lost otherwise.
+  if (!ok) finishAhead();
   if (!ok && input_->blocked())
     fail(2, "Cannot read %s: corrupt or truncated BGZF data\n", input_->path().c_str());
   if (!ok) fail(2, "Cannot read %s: the index %s.fai does not match it\n", input_->path().c_str(), input_->path().c_str());
@@ -324,21 +328,106 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   return chunk;
 }
 
+IndexedReader::~IndexedReader() { finishAhead(); }
+
+void IndexedReader::finishAhead() {
+  if (ahead_.thread.joinable()) ahead_.thread.join();
+}
+
 bool IndexedReader::fill(Sequence& record) {
-  const Wanted& wanted = wanted_[at_++];
-  const FaiEntry& e = input_->index().entries[wanted.entry];
-  // Codes of their own (not the room of a record read before), written
-  // only in the stretches.
-  record.codes = Codes{};
-  record.codes.resizeUninitialized(e.length);
-  record.codes.expectScatteredWrites();
-  record.length = static_cast<std::uint32_t>(e.length);
-  std::string letters;
-  for (const IndexPlan::Stretch& s : wanted.stretches) {
-    const std::uint64_t from = std::min(s.from, e.length);
-    const std::uint64_t to = std::min(s.to, e.length);
-    if (!input_->letters(wanted.entry, from, to, letters)) return false;
-    encodeBytes(*record.alphabet, letters.data(), letters.size(), record.codes.data() + from);
+  const std::size_t at = at_++;
+  const FaiEntry& e = input_->index().entries[wanted_[at].entry];
+  finishAhead();
+  bool ok = false;
+  if (ahead_.at == at && ahead_.alphabet == record.alphabet) {
+    record.codes = std::move(ahead_.codes);
+    ok = ahead_.ok;
+  } else {
+    // Codes of their own (not the room of a record read before), written
+    // only in the stretches.
+    record.codes.resizeForScatteredWrites(e.length);
+    ok = codeRecord(at, *record.alphabet, record.codes.data());
   }
-  return true;
+  ahead_.at = SIZE_MAX;
+  ahead_.codes = Codes{};
+  record.length = static_cast<std::uint32_t>(e.length);
+  // The next record read in stretches is coded on a thread of its own
+  // while this one's pieces are cut and written (its codes array made here:
+  // the thread only reads and writes its letters). Not for BGZF: the
+  // blocks are inflated by the one reader that next() reads through too.
+  std::size_t next = at + 1;
+  while (next < wanted_.size() && wanted_[next].whole) ++next;
+  if (ok && !input_->blocked() && next < wanted_.size()) {
+    ahead_.at = next;
+    ahead_.alphabet = record.alphabet;
+    ahead_.codes.resizeForScatteredWrites(input_->index().entries[wanted_[next].entry].length);
+    ahead_.thread = std::thread([this, next, codes = ahead_.codes.data()] {
+      ahead_.ok = codeRecord(next, *ahead_.alphabet, codes);
+    });
+  }
+  return ok;
+}
+
+bool IndexedReader::codeRecord(std::size_t at, const Alphabet& alphabet, std::uint8_t* codes) {
+  const Wanted& wanted = wanted_[at];
+  const FaiEntry& e = input_->index().entries[wanted.entry];
+  std::vector<std::vector<IndexPlan::Stretch>> parts = partsOf(wanted.stretches, e.length);
+  // Each part reads its letters with a plan of its own, and codes them
+  // straight from the bytes read (the first page a stretch writes costs a
+  // fault as well: on several threads, the faults are taken side by side).
+  if (reads_.size() < parts.size()) reads_.resize(parts.size());
+  std::vector<char> ok(parts.size(), 0);
+  auto codePart = [&](std::size_t k) {
+    PartReads& reads = reads_[k];
+    if (!input_->blocked()) {
+      std::vector<IndexedInput::ByteRange> ranges;
+      ranges.reserve(parts[k].size());
+      for (const IndexPlan::Stretch& s : parts[k]) ranges.push_back(input_->letterRange(wanted.entry, s.from, s.to));
+      IndexedInput::planReads(ranges, reads.reads);
+    }
+    for (const IndexPlan::Stretch& s : parts[k])
+      if (!input_->encodeLetters(wanted.entry, s.from, s.to, alphabet, codes + s.from, reads.reads, reads.scratch))
+        return;
+    ok[k] = 1;
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t k = 1; k < parts.size(); ++k) workers.emplace_back(codePart, k);
+  if (!parts.empty()) codePart(0);
+  for (std::thread& t : workers) t.join();
+  return std::find(ok.begin(), ok.end(), 0) == ok.end();
+}
+
+std::vector<std::vector<IndexPlan::Stretch>> IndexedReader::partsOf(const std::vector<IndexPlan::Stretch>& stretches,
+                                                                      std::uint64_t length) const {
+  std::vector<IndexPlan::Stretch> cut;
+  std::uint64_t letters = 0;
+  for (const IndexPlan::Stretch& s : stretches) {
+    const std::uint64_t from = std::min(s.from, length), to = std::min(s.to, length);
+    if (from >= to) continue;
+    cut.push_back({from, to});
+    letters += to - from;
+  }
+  // A BGZF file's blocks are inflated by one reader; a plain file's
+  // stretches are shared out by letters, a part of 1 Mi letters at least (a
+  // thread costs tens of microseconds; a million letters about a
+  // millisecond), a stretch cut where a part ends. The tests that read
+  // every record in stretches share out every letter.
+  const std::uint64_t perPart = wholeBelow() == 0 ? 1 : std::uint64_t{1} << 20;
+  const std::uint64_t wanted =
+      input_->blocked() ? 1 : std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads_, letters / perPart));
+  std::vector<std::vector<IndexPlan::Stretch>> parts(cut.empty() ? 0 : wanted);
+  if (parts.empty()) return parts;
+  std::uint64_t done = 0;
+  std::size_t k = 0;
+  for (IndexPlan::Stretch s : cut) {
+    while (s.from < s.to) {
+      const std::uint64_t end = k + 1 == parts.size() ? letters : letters / parts.size() * (k + 1);
+      const std::uint64_t take = std::min(s.to - s.from, end - done);
+      if (take > 0) parts[k].push_back({s.from, s.from + take});
+      s.from += take;
+      done += take;
+      if (done == end && k + 1 < parts.size()) ++k;
+    }
+  }
+  return parts;
 }

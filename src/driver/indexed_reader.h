@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -80,7 +81,12 @@ class IndexedReader {
   /// the index says.
   bool fill(Sequence& record);
 
+  ~IndexedReader();
+  IndexedReader(const IndexedReader&) = delete;
+  IndexedReader& operator=(const IndexedReader&) = delete;
+
  private:
+  IndexedReader() = default;
   struct Wanted {
     std::size_t entry;
     std::vector<IndexPlan::Stretch> stretches;
@@ -92,9 +98,36 @@ class IndexedReader {
     std::size_t keptPart = 0;
   };
   static bool worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted, unsigned threads);
+  /// The stretches, cut to a record of `length` letters, shared out among
+  /// the threads that code them (see fill()): none when no letter is read.
+  std::vector<std::vector<IndexPlan::Stretch>> partsOf(const std::vector<IndexPlan::Stretch>& stretches,
+                                                       std::uint64_t length) const;
+  /// Codes the stretches of wanted_[at] by the alphabet into codes (an
+  /// array of the record's length), on up to threads_ threads. False as
+  /// fill().
+  bool codeRecord(std::size_t at, const Alphabet& alphabet, std::uint8_t* codes);
+  /// Waits for the record being coded ahead, if any.
+  void finishAhead();
+  // The reads of a part of a record's stretches, kept for the next record.
+  struct PartReads {
+    IndexedInput::Reads reads;
+    std::string scratch;
+  };
 
   std::unique_ptr<IndexedInput> input_;
   std::vector<Wanted> wanted_;
   std::vector<std::string> kept_;
   std::size_t at_ = 0;
+  unsigned threads_ = 1;
+  std::vector<PartReads> reads_;
+  // The next record read in stretches, coded on a thread of its own while
+  // the one before it is cut and written.
+  struct Ahead {
+    std::size_t at = SIZE_MAX;  // its place in wanted_; SIZE_MAX: none
+    const Alphabet* alphabet = nullptr;
+    Codes codes;
+    bool ok = false;
+    std::thread thread;
+  };
+  Ahead ahead_;
 };
