@@ -320,7 +320,7 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   }
   // Bytes checked before the first record was handed out that cannot be
   // read now end the run: the records after them would be lost otherwise.
-  if (!ok) finishAhead();
+  if (!ok) stopCoding();
   if (!ok && input_->blocked())
     fail(2, "Cannot read %s: corrupt or truncated BGZF data\n", input_->path().c_str());
   if (!ok) fail(2, "Cannot read %s: the index %s.fai does not match it\n", input_->path().c_str(), input_->path().c_str());
@@ -328,73 +328,145 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   return chunk;
 }
 
-IndexedReader::~IndexedReader() { finishAhead(); }
+IndexedReader::~IndexedReader() { stopCoding(); }
 
-void IndexedReader::finishAhead() {
-  if (ahead_.thread.joinable()) ahead_.thread.join();
+void IndexedReader::stopCoding() {
+  if (!pool_) return;
+  {
+    std::lock_guard lock(pool_->mutex);
+    pool_->stop = true;
+  }
+  pool_->work.notify_all();
+  for (std::thread& t : pool_->threads) t.join();
+  pool_.reset();
+}
+
+bool IndexedReader::codePart(const Coding& coding, std::size_t k, PartReads& reads) {
+  const Wanted& wanted = wanted_[coding.at];
+  // Read with a plan of the part's own, and coded straight from the bytes
+  // read.
+  if (!input_->blocked()) {
+    std::vector<IndexedInput::ByteRange> ranges;
+    ranges.reserve(coding.parts[k].size());
+    for (const IndexPlan::Stretch& s : coding.parts[k]) ranges.push_back(input_->letterRange(wanted.entry, s.from, s.to));
+    IndexedInput::planReads(ranges, reads.reads);
+  }
+  for (const IndexPlan::Stretch& s : coding.parts[k])
+    if (!input_->encodeLetters(wanted.entry, s.from, s.to, *coding.alphabet, coding.out + s.from, reads.reads,
+                               reads.scratch))
+      return false;
+  return true;
+}
+
+void IndexedReader::startCoding(std::size_t at, const Alphabet* alphabet, Coding& coding) const {
+  const FaiEntry& e = input_->index().entries[wanted_[at].entry];
+  coding.at = at;
+  coding.alphabet = alphabet;
+  // Codes of their own (not the room of a record read before), written
+  // only in the stretches.
+  coding.codes.resizeForScatteredWrites(e.length);
+  coding.out = coding.codes.data();
+  coding.parts = partsOf(wanted_[at].stretches, e.length);
+  coding.left = coding.parts.size();
+  coding.ok = true;
+}
+
+void IndexedReader::queueAhead(const Alphabet* alphabet) {
+  // Up to two records a thread ahead: each costs the pages its stretches
+  // write, and a mapping of its length that is not otherwise touched.
+  const std::size_t window = 2 * std::size_t{threads_};
+  while (coding_.size() < window) {
+    while (queued_ < wanted_.size() && wanted_[queued_].whole) ++queued_;
+    if (queued_ >= wanted_.size()) return;
+    auto coding = std::make_unique<Coding>();
+    startCoding(queued_++, alphabet, *coding);
+    {
+      std::lock_guard lock(pool_->mutex);
+      for (std::size_t k = 0; k < coding->parts.size(); ++k) pool_->jobs.emplace_back(coding.get(), k);
+    }
+    pool_->work.notify_all();
+    coding_.push_back(std::move(coding));
+  }
+}
+
+void IndexedReader::work(std::size_t slot) {
+  Pool& pool = *pool_;
+  for (;;) {
+    std::pair<Coding*, std::size_t> job;
+    {
+      std::unique_lock lock(pool.mutex);
+      pool.work.wait(lock, [&] { return pool.stop || !pool.jobs.empty(); });
+      if (pool.stop) return;
+      job = pool.jobs.front();
+      pool.jobs.pop_front();
+    }
+    const bool ok = codePart(*job.first, job.second, reads_[slot]);
+    bool last = false;
+    {
+      std::lock_guard lock(pool.mutex);
+      if (!ok) job.first->ok = false;
+      last = --job.first->left == 0;
+    }
+    if (last) pool.done.notify_all();
+  }
 }
 
 bool IndexedReader::fill(Sequence& record) {
   const std::size_t at = at_++;
-  const FaiEntry& e = input_->index().entries[wanted_[at].entry];
-  finishAhead();
-  bool ok = false;
-  if (ahead_.at == at && ahead_.alphabet == record.alphabet) {
-    record.codes = std::move(ahead_.codes);
-    ok = ahead_.ok;
-  } else {
-    // Codes of their own (not the room of a record read before), written
-    // only in the stretches.
-    record.codes.resizeForScatteredWrites(e.length);
-    ok = codeRecord(at, *record.alphabet, record.codes.data());
+  record.length = static_cast<std::uint32_t>(input_->index().entries[wanted_[at].entry].length);
+  // The records read in stretches are coded by a pool of threads, in file
+  // order, a few records ahead of the one asked for: while one record's
+  // pieces are cut and written, the next ones' letters are read and coded,
+  // each record's shared out among the threads. Not for BGZF (its blocks
+  // are inflated by the one reader that next() reads through too), nor on
+  // one thread.
+  const bool pooled = threads_ > 1 && !input_->blocked();
+  if (pooled && !pool_) {
+    reads_.resize(threads_ + 1);
+    pool_ = std::make_unique<Pool>();
+    queued_ = at;
+    for (unsigned k = 0; k < threads_; ++k) pool_->threads.emplace_back(&IndexedReader::work, this, k);
   }
-  ahead_.at = SIZE_MAX;
-  ahead_.codes = Codes{};
-  record.length = static_cast<std::uint32_t>(e.length);
-  // The next record read in stretches is coded on a thread of its own
-  // while this one's pieces are cut and written (its codes array made here:
-  // the thread only reads and writes its letters). Not for BGZF: the
-  // blocks are inflated by the one reader that next() reads through too.
-  std::size_t next = at + 1;
-  while (next < wanted_.size() && wanted_[next].whole) ++next;
-  if (ok && !input_->blocked() && next < wanted_.size()) {
-    ahead_.at = next;
-    ahead_.alphabet = record.alphabet;
-    ahead_.codes.resizeForScatteredWrites(input_->index().entries[wanted_[next].entry].length);
-    ahead_.thread = std::thread([this, next, codes = ahead_.codes.data()] {
-      ahead_.ok = codeRecord(next, *ahead_.alphabet, codes);
-    });
-  }
-  return ok;
-}
-
-bool IndexedReader::codeRecord(std::size_t at, const Alphabet& alphabet, std::uint8_t* codes) {
-  const Wanted& wanted = wanted_[at];
-  const FaiEntry& e = input_->index().entries[wanted.entry];
-  std::vector<std::vector<IndexPlan::Stretch>> parts = partsOf(wanted.stretches, e.length);
-  // Each part reads its letters with a plan of its own, and codes them
-  // straight from the bytes read (the first page a stretch writes costs a
-  // fault as well: on several threads, the faults are taken side by side).
-  if (reads_.size() < parts.size()) reads_.resize(parts.size());
-  std::vector<char> ok(parts.size(), 0);
-  auto codePart = [&](std::size_t k) {
-    PartReads& reads = reads_[k];
-    if (!input_->blocked()) {
-      std::vector<IndexedInput::ByteRange> ranges;
-      ranges.reserve(parts[k].size());
-      for (const IndexPlan::Stretch& s : parts[k]) ranges.push_back(input_->letterRange(wanted.entry, s.from, s.to));
-      IndexedInput::planReads(ranges, reads.reads);
-    }
-    for (const IndexPlan::Stretch& s : parts[k])
-      if (!input_->encodeLetters(wanted.entry, s.from, s.to, alphabet, codes + s.from, reads.reads, reads.scratch))
-        return;
-    ok[k] = 1;
+  // Waits until the threads are done with the first record queued.
+  auto finishFront = [&] {
+    Coding& coding = *coding_.front();
+    std::unique_lock lock(pool_->mutex);
+    pool_->done.wait(lock, [&] { return coding.left == 0; });
   };
-  std::vector<std::thread> workers;
-  for (std::size_t k = 1; k < parts.size(); ++k) workers.emplace_back(codePart, k);
-  if (!parts.empty()) codePart(0);
-  for (std::thread& t : workers) t.join();
-  return std::find(ok.begin(), ok.end(), 0) == ok.end();
+  if (pooled) {
+    queueAhead(record.alphabet);
+    for (; !coding_.empty() && coding_.front()->at < at; coding_.pop_front()) finishFront();
+  }
+  bool coded = false, ok = false;
+  if (pooled && !coding_.empty() && coding_.front()->at == at) {
+    finishFront();
+    Coding& coding = *coding_.front();
+    // (Coded by the alphabet of the record before: a record of another is
+    // coded again below.)
+    if (coding.alphabet == record.alphabet) {
+      record.codes = std::move(coding.codes);
+      ok = coding.ok;
+      coded = true;
+    }
+    coding_.pop_front();
+  }
+  if (!coded) {
+    // Here, part after part.
+    if (reads_.empty()) reads_.resize(1);
+    Coding coding;
+    startCoding(at, record.alphabet, coding);
+    ok = true;
+    for (std::size_t k = 0; ok && k < coding.parts.size(); ++k) ok = codePart(coding, k, reads_.back());
+    record.codes = std::move(coding.codes);
+  }
+  // The run ends when the letters are not where the index says: the
+  // threads stop first.
+  if (!ok) {
+    stopCoding();
+    return false;
+  }
+  if (pooled) queueAhead(record.alphabet);
+  return ok;
 }
 
 std::vector<std::vector<IndexPlan::Stretch>> IndexedReader::partsOf(const std::vector<IndexPlan::Stretch>& stretches,

@@ -10,6 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -102,12 +105,6 @@ class IndexedReader {
   /// the threads that code them (see fill()): none when no letter is read.
   std::vector<std::vector<IndexPlan::Stretch>> partsOf(const std::vector<IndexPlan::Stretch>& stretches,
                                                        std::uint64_t length) const;
-  /// Codes the stretches of wanted_[at] by the alphabet into codes (an
-  /// array of the record's length), on up to threads_ threads. False as
-  /// fill().
-  bool codeRecord(std::size_t at, const Alphabet& alphabet, std::uint8_t* codes);
-  /// Waits for the record being coded ahead, if any.
-  void finishAhead();
   // The reads of a part of a record's stretches, kept for the next record.
   struct PartReads {
     IndexedInput::Reads reads;
@@ -120,14 +117,36 @@ class IndexedReader {
   std::size_t at_ = 0;
   unsigned threads_ = 1;
   std::vector<PartReads> reads_;
-  // The next record read in stretches, coded on a thread of its own while
-  // the one before it is cut and written.
-  struct Ahead {
-    std::size_t at = SIZE_MAX;  // its place in wanted_; SIZE_MAX: none
+  // A record read in stretches, being coded: the parts of its stretches
+  // (see partsOf()), each coded by one thread.
+  struct Coding {
+    std::size_t at = 0;  // its place in wanted_
     const Alphabet* alphabet = nullptr;
     Codes codes;
-    bool ok = false;
-    std::thread thread;
+    std::uint8_t* out = nullptr;  // codes.data(), taken where the codes were made
+    std::vector<std::vector<IndexPlan::Stretch>> parts;
+    std::size_t left = 0;  // parts not yet coded (under the pool's mutex)
+    bool ok = true;        // no part failed (under the pool's mutex)
   };
-  Ahead ahead_;
+  // The threads that code the parts, in the order queued.
+  struct Pool {
+    std::mutex mutex;
+    std::condition_variable work, done;
+    std::deque<std::pair<Coding*, std::size_t>> jobs;
+    bool stop = false;
+    std::vector<std::thread> threads;
+  };
+  /// Gives coding wanted_[at]'s codes array and parts.
+  void startCoding(std::size_t at, const Alphabet* alphabet, Coding& coding) const;
+  /// Codes part k of coding with reads of its own; false as fill().
+  bool codePart(const Coding& coding, std::size_t k, PartReads& reads);
+  /// Queues the records after those queued, up to a few ahead.
+  void queueAhead(const Alphabet* alphabet);
+  /// A thread of the pool, reading with reads_[slot].
+  void work(std::size_t slot);
+  /// Stops the pool's threads, the parts not yet begun left undone.
+  void stopCoding();
+  std::deque<std::unique_ptr<Coding>> coding_;  // queued, in file order
+  std::size_t queued_ = 0;                      // wanted_ before it are queued or done
+  std::unique_ptr<Pool> pool_;
 };
