@@ -24,6 +24,12 @@ std::uint64_t wholeBelow() {
   return letters;
 }
 
+// The fewest letters worth a thread of their own when coding a record's
+// stretches: 1 Mi (a thread costs tens of microseconds; a million letters
+// about a millisecond). The tests that read every record in stretches share
+// out every letter.
+std::uint64_t lettersPerPart() { return wholeBelow() == 0 ? 1 : std::uint64_t{1} << 20; }
+
 }  // namespace
 
 namespace {
@@ -330,6 +336,23 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
 
 IndexedReader::~IndexedReader() { stopCoding(); }
 
+void IndexedReader::giveBackHeld() {
+  std::size_t kept = 0;
+  bool gave = false;
+  for (Codes& codes : held_) {
+    // (Pieces cut from it may still wait for their turn.)
+    if (codes.shared()) {
+      held_[kept++] = std::move(codes);
+      continue;
+    }
+    std::lock_guard lock(pool_->mutex);
+    pool_->spent.push_back(std::move(codes));
+    gave = true;
+  }
+  held_.resize(kept);
+  if (gave) pool_->work.notify_one();
+}
+
 void IndexedReader::stopCoding() {
   if (!pool_) return;
   {
@@ -374,7 +397,7 @@ void IndexedReader::startCoding(std::size_t at, const Alphabet* alphabet, Coding
 void IndexedReader::queueAhead(const Alphabet* alphabet) {
   // Up to two records a thread ahead: each costs the pages its stretches
   // write, and a mapping of its length that is not otherwise touched.
-  const std::size_t window = 2 * std::size_t{threads_};
+  const std::size_t window = 8;
   while (coding_.size() < window) {
     while (queued_ < wanted_.size() && wanted_[queued_].whole) ++queued_;
     if (queued_ >= wanted_.size()) return;
@@ -395,8 +418,16 @@ void IndexedReader::work(std::size_t slot) {
     std::pair<Coding*, std::size_t> job;
     {
       std::unique_lock lock(pool.mutex);
-      pool.work.wait(lock, [&] { return pool.stop || !pool.jobs.empty(); });
+      pool.work.wait(lock, [&] { return pool.stop || !pool.jobs.empty() || !pool.spent.empty(); });
       if (pool.stop) return;
+      if (pool.jobs.empty()) {
+        // Codes no longer read, given back here (see fill()).
+        Codes spent = std::move(pool.spent.back());
+        pool.spent.pop_back();
+        lock.unlock();
+        spent = Codes{};
+        continue;
+      }
       job = pool.jobs.front();
       pool.jobs.pop_front();
     }
@@ -420,7 +451,8 @@ bool IndexedReader::fill(Sequence& record) {
   // each record's shared out among the threads. Not for BGZF (its blocks
   // are inflated by the one reader that next() reads through too), nor on
   // one thread.
-  const bool pooled = threads_ > 1 && !input_->blocked();
+  if (!pooled_) pooled_ = threads_ > 1 && !input_->blocked() && pooledLetters();
+  const bool pooled = *pooled_;
   if (pooled && !pool_) {
     reads_.resize(threads_ + 1);
     pool_ = std::make_unique<Pool>();
@@ -465,8 +497,31 @@ bool IndexedReader::fill(Sequence& record) {
     stopCoding();
     return false;
   }
-  if (pooled) queueAhead(record.alphabet);
+  if (pooled) {
+    // The reader keeps a share of each record's codes, and the pool gives
+    // them back once nothing else holds them (neither the record nor a
+    // piece cut from it): the pages of a chromosome's stretches cost about
+    // a millisecond to give back to the kernel, which the next record's
+    // pieces need not wait for.
+    giveBackHeld();
+    held_.push_back(record.codes);
+    queueAhead(record.alphabet);
+  }
   return ok;
+}
+
+bool IndexedReader::pooledLetters() const {
+  // Threads pay for a run whose stretches hold two parts' letters at least
+  // (see partsOf()); one region of a chromosome is coded where it is read.
+  // Asked once, at the first record filled.
+  const std::uint64_t enough = 2 * lettersPerPart();
+  std::uint64_t letters = 0;
+  for (std::size_t i = at_ - 1; i < wanted_.size() && letters < enough; ++i) {
+    if (wanted_[i].whole) continue;
+    const std::uint64_t length = input_->index().entries[wanted_[i].entry].length;
+    for (const IndexPlan::Stretch& s : wanted_[i].stretches) letters += std::min(s.to, length) - std::min(s.from, length);
+  }
+  return letters >= enough;
 }
 
 std::vector<std::vector<IndexPlan::Stretch>> IndexedReader::partsOf(const std::vector<IndexPlan::Stretch>& stretches,
@@ -480,13 +535,10 @@ std::vector<std::vector<IndexPlan::Stretch>> IndexedReader::partsOf(const std::v
     letters += to - from;
   }
   // A BGZF file's blocks are inflated by one reader; a plain file's
-  // stretches are shared out by letters, a part of 1 Mi letters at least (a
-  // thread costs tens of microseconds; a million letters about a
-  // millisecond), a stretch cut where a part ends. The tests that read
-  // every record in stretches share out every letter.
-  const std::uint64_t perPart = wholeBelow() == 0 ? 1 : std::uint64_t{1} << 20;
+  // stretches are shared out by letters, lettersPerPart() at least in a
+  // part, a stretch cut where a part ends.
   const std::uint64_t wanted =
-      input_->blocked() ? 1 : std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads_, letters / perPart));
+      input_->blocked() ? 1 : std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads_, letters / lettersPerPart()));
   std::vector<std::vector<IndexPlan::Stretch>> parts(cut.empty() ? 0 : wanted);
   if (parts.empty()) return parts;
   std::uint64_t done = 0;

@@ -133,9 +133,13 @@ class IndexedReader {
     std::mutex mutex;
     std::condition_variable work, done;
     std::deque<std::pair<Coding*, std::size_t>> jobs;
+    std::vector<Codes> spent;  // to give back when no part waits
     bool stop = false;
     std::vector<std::thread> threads;
   };
+  /// Whether the stretches of the records from the one being filled on
+  /// are worth coding on threads.
+  bool pooledLetters() const;
   /// Gives coding wanted_[at]'s codes array and parts.
   void startCoding(std::size_t at, const Alphabet* alphabet, Coding& coding) const;
   /// Codes part k of coding with reads of its own; false as fill().
@@ -144,9 +148,13 @@ class IndexedReader {
   void queueAhead(const Alphabet* alphabet);
   /// A thread of the pool, reading with reads_[slot].
   void work(std::size_t slot);
+  /// Hands the codes of held_ that nothing else holds to the pool.
+  void giveBackHeld();
   /// Stops the pool's threads, the parts not yet begun left undone.
   void stopCoding();
   std::deque<std::unique_ptr<Coding>> coding_;  // queued, in file order
   std::size_t queued_ = 0;                      // wanted_ before it are queued or done
   std::unique_ptr<Pool> pool_;
+  std::optional<bool> pooled_;  // whether the pool codes; none until the first fill()
+  std::vector<Codes> held_;     // codes of records filled before, kept for the pool to give back
 };
