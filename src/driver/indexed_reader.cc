@@ -334,7 +334,16 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   return chunk;
 }
 
-IndexedReader::~IndexedReader() { stopCoding(); }
+IndexedReader::~IndexedReader() {
+  // The codes nothing else holds any more are given back by the threads side
+  // by side (each chromosome's pages take a while), before they stop.
+  if (pool_) {
+    giveBackHeld();
+    std::unique_lock lock(pool_->mutex);
+    pool_->done.wait(lock, [&] { return pool_->spent.empty() && pool_->givingBack == 0; });
+  }
+  stopCoding();
+}
 
 void IndexedReader::giveBackHeld() {
   std::size_t kept = 0;
@@ -350,7 +359,7 @@ void IndexedReader::giveBackHeld() {
     gave = true;
   }
   held_.resize(kept);
-  if (gave) pool_->work.notify_one();
+  if (gave) pool_->work.notify_all();
 }
 
 void IndexedReader::stopCoding() {
@@ -424,8 +433,11 @@ void IndexedReader::work(std::size_t slot) {
         // Codes no longer read, given back here (see fill()).
         Codes spent = std::move(pool.spent.back());
         pool.spent.pop_back();
+        ++pool.givingBack;
         lock.unlock();
         spent = Codes{};
+        lock.lock();
+        if (--pool.givingBack == 0 && pool.spent.empty()) pool.done.notify_all();
         continue;
       }
       job = pool.jobs.front();

@@ -133,7 +133,8 @@ class IndexedReader {
     std::mutex mutex;
     std::condition_variable work, done;
     std::deque<std::pair<Coding*, std::size_t>> jobs;
-    std::vector<Codes> spent;  // to give back when no part waits
+    std::vector<Codes> spent;    // to give back when no part waits
+    std::size_t givingBack = 0;  // codes of spent being given back now
     bool stop = false;
     std::vector<std::thread> threads;
   };
