@@ -336,8 +336,13 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
 
 IndexedReader::~IndexedReader() {
   // The codes nothing else holds any more are given back by the threads side
-  // by side (each chromosome's pages take a while), before they stop.
+  // by side (each chromosome's pages take a while), before they stop. Parts
+  // not yet begun are dropped: a run that stopped early reads no more.
   if (pool_) {
+    {
+      std::lock_guard lock(pool_->mutex);
+      pool_->jobs.clear();
+    }
     giveBackHeld();
     std::unique_lock lock(pool_->mutex);
     pool_->done.wait(lock, [&] { return pool_->spent.empty() && pool_->givingBack == 0; });
