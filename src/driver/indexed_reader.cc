@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <unordered_set>
 
 #include "core/alphabet.h"
 #include "core/diag.h"
@@ -98,17 +99,20 @@ std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& reg
     if (options.namePattern || options.invert || options.minLength || options.maxLength) return std::nullopt;
     // Flanks count along either strand: both are taken on both sides.
     const std::uint64_t flanks = std::uint64_t{options.before} + options.after;
+    // A record that many regions name is one need (10,000 regions of a
+    // genome need its few chromosomes).
+    std::unordered_set<std::string_view> needed;
     for (const Region& region : regions.regions) {
-      std::vector<std::string> alternatives{region.name};
       IndexPlan::Stretch stretch;
       stretch.from = region.start > flanks ? region.start - flanks : 0;
       if (region.end) stretch.to = *region.end + flanks;
       plan.stretches[region.name].push_back(stretch);
       if (region.wholeName) {
-        alternatives.push_back(*region.wholeName);
         plan.stretches[*region.wholeName].push_back(IndexPlan::Stretch{});
+        plan.needs.push_back({region.name, *region.wholeName});
+      } else if (needed.insert(region.name).second) {
+        plan.needs.push_back({region.name});
       }
-      plan.needs.push_back(std::move(alternatives));
     }
     plan.names = names;
     return plan;
