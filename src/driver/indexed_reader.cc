@@ -415,7 +415,7 @@ void IndexedReader::startCoding(std::size_t at, const Alphabet* alphabet, Coding
 void IndexedReader::queueAhead(const Alphabet* alphabet) {
   // Up to two records a thread ahead: each costs the pages its stretches
   // write, and a mapping of its length that is not otherwise touched.
-  const std::size_t window = 8;
+  const std::size_t window = 2 * std::size_t{threads_};
   while (coding_.size() < window) {
     while (queued_ < wanted_.size() && wanted_[queued_].whole) ++queued_;
     if (queued_ >= wanted_.size()) return;

@@ -6,13 +6,13 @@
 // tell which way they were read.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -81,7 +81,9 @@ class IndexedReader {
   /// Gives `record` (read from a stretched chunk's header) the length of its
   /// record and the letters of its stretches, coded by its alphabet; the
   /// rest of its codes is never read. False when the letters are not where
-  /// the index says.
+  /// the index says. The records after it may be coded meanwhile by up to
+  /// the plan's threads (a plain file whose stretches hold enough letters);
+  /// each record's codes are still its own, and the same as on one thread.
   bool fill(Sequence& record);
 
   ~IndexedReader();
