@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "core/diag.h"
 #include "core/text.h"
 
@@ -161,11 +165,49 @@ void encodeBytes(const Alphabet& alphabet, const char* from, std::size_t n, std:
   for (std::size_t i = 0; i < n; ++i) to[i] = alphabet.lookup[src[i]];
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+// Sixteen codes below 16 at a time through the first 16 symbols, one byte
+// shuffle each (a table look-up per byte costs about a cycle each); a block
+// that holds a larger code goes through the whole table. The rest as one
+// last block that ends with the codes, as in addToBytes().
+__attribute__((target("ssse3"))) void spellSmallCodes(const Alphabet& alphabet, const std::uint8_t* codes,
+                                                      std::size_t n, char* to) {
+  const __m128i symbols = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphabet.spelling.data()));
+  const __m128i high = _mm_set1_epi8(static_cast<char>(0xF0));
+  auto block = [&](std::size_t at) __attribute__((target("ssse3"))) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF) {
+      for (std::size_t k = at; k < at + 16; ++k) to[k] = alphabet.spelling[codes[k]];
+      return;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_shuffle_epi8(symbols, v));
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) block(i);
+  if (i < n) block(n - 16);
+}
+
+bool hasByteShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+}  // namespace
+#endif
+
 void spellCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t n, char* to) {
   if (alphabet.codesAreBytesMinusOne) {
     addToBytes(codes, n, to, 1);
     return;
   }
+#if defined(__x86_64__) || defined(__i386__)
+  if (n >= 16 && alphabet.size <= 16 && hasByteShuffle()) {
+    spellSmallCodes(alphabet, codes, n, to);
+    return;
+  }
+#endif
   for (std::size_t i = 0; i < n; ++i) to[i] = alphabet.spelling[codes[i]];
 }
 

@@ -83,7 +83,7 @@ TEST(Alphabet, BulkConversionGivesWhatTheTablesGive) {
   std::string bytes;
   for (int round = 0; round < 3; ++round)
     for (int c = 0; c < 256; ++c) bytes.push_back(static_cast<char>(round == 1 ? 255 - c : c));
-  for (const char* name : {"ascii", "dna2", "protein", "other"}) {
+  for (const char* name : {"ascii", "dna2", "dna1", "rna2", "protein", "other"}) {
     SCOPED_TRACE(name);
     const Alphabet a = alphabetNamed(name);
     // Every length up to past two vector blocks, from every start up to one block.
@@ -99,6 +99,29 @@ TEST(Alphabet, BulkConversionGivesWhatTheTablesGive) {
         }
         EXPECT_EQ(codes[n], 0xAB);  // nothing past the end
         EXPECT_EQ(spelled[n], '#');
+      }
+    }
+  }
+}
+
+TEST(Alphabet, SpellingAnyCodeGivesTheTablesSymbol) {
+  // Codes of every value, small ones in long runs with a large one here and
+  // there, spelled at every length and start around the vector blocks.
+  std::vector<std::uint8_t> codes;
+  for (int i = 0; i < 600; ++i) codes.push_back(static_cast<std::uint8_t>(i % 97 == 50 ? 16 + i % 240 : (i * 7) % 16));
+  for (int c = 0; c < 256; ++c) codes.push_back(static_cast<std::uint8_t>(c));
+  for (const char* name : {"dna1", "dna2", "protein"}) {
+    SCOPED_TRACE(name);
+    const Alphabet a = alphabetNamed(name);
+    for (std::size_t from = 0; from < 40; from += 3) {
+      for (std::size_t n : {0u, 15u, 16u, 17u, 31u, 32u, 33u, 60u, 61u, 300u}) {
+        for (std::size_t start : {from, codes.size() - 256 + from}) {
+          if (start + n > codes.size()) continue;
+          std::string spelled(n + 1, '#');
+          spellCodes(a, codes.data() + start, n, spelled.data());
+          for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(spelled[i], a.symbolOf(codes[start + i])) << start << " " << n << " " << i;
+          EXPECT_EQ(spelled[n], '#');
+        }
       }
     }
   }

@@ -210,11 +210,32 @@ void ByteVector::reallocate(size_type capacity) {
   capacity_ = block->bytes;
 }
 
-void ByteVector::expectScatteredWrites() {
-  own();
-  if (block_ == nullptr || !block_->mapped || block_->scattered) return;
-  block_->scattered = true;
-  ::madvise(block_, sizeof(Block) + block_->bytes, MADV_NOHUGEPAGE);
+void ByteVector::resizeForScatteredWrites(size_type n) {
+  release();
+  const std::size_t header = sizeof(Block);
+  if (header + n < kMapFrom) {
+    resizeUninitialized(n);
+    return;
+  }
+  const std::size_t mapping = roundUp(header + n, kHuge);
+  std::size_t mapped = mapping;
+  void* fresh = takeMapping(mapping, mapped);
+  while (fresh == nullptr) {
+    waitForMemory();
+    fresh = takeMapping(mapping, mapped);
+  }
+  // Small pages before the header is written: a fresh mapping would clear
+  // a huge page for it (milliseconds on a virtual machine).
+  ::madvise(fresh, mapped, MADV_NOHUGEPAGE);
+  Block* block = static_cast<Block*>(fresh);
+  block->refs = 1;
+  block->mapped = true;
+  block->scattered = true;
+  block->bytes = mapped - header;
+  block_ = block;
+  data_ = bytesOf(block);
+  size_ = n;
+  capacity_ = block->bytes;
 }
 
 void ByteVector::release() noexcept {

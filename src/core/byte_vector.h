@@ -113,11 +113,13 @@ class ByteVector {
     reserve(n);
     size_ = n;
   }
-  /// The bytes will be written in a few scattered places only (a record read
-  /// in stretches through an index): a large array then takes small pages,
-  /// so that each write costs the page it touches rather than a huge page
-  /// cleared. Its mapping takes huge pages again when it is given back.
-  void expectScatteredWrites();
+  /// Makes this a new array of n bytes left as they are (not zeroed), to be
+  /// written in a few scattered places only (a record read in stretches
+  /// through an index): a large array then takes small pages from the start,
+  /// so that each write, its own header's included, costs the page it
+  /// touches rather than a huge page cleared. Its mapping takes huge pages
+  /// again when it is given back.
+  void resizeForScatteredWrites(size_type n);
   void resize(size_type n) { resize(n, 0); }
   void resize(size_type n, std::uint8_t value) {
     if (n > size_) {
@@ -222,7 +224,7 @@ class ByteVector {
     std::size_t refs;   // arrays that use the block
     std::size_t bytes;  // room after the header
     bool mapped;        // a huge-page mapping of exactly header + bytes; else malloc'd
-    bool scattered;     // mapped with small pages for now (expectScatteredWrites)
+    bool scattered;     // mapped with small pages for now (resizeForScatteredWrites)
     std::size_t pad;    // keeps the bytes 32-byte aligned
   };
   static std::uint8_t* bytesOf(Block* block) noexcept { return reinterpret_cast<std::uint8_t*>(block + 1); }

@@ -63,6 +63,44 @@ TEST(ByteVector, LargeArraysKeepTheirBytesAsTheyGrowAndShrink) {
   EXPECT_TRUE(copy == big);
 }
 
+TEST(ByteVector, ResizeForScatteredWritesGivesANewArrayOfThatSize) {
+  const struct {
+    const char* what;
+    std::size_t before;  // bytes the array held first
+    std::size_t size;
+  } cases[] = {
+      {"small, from empty", 0, 100},
+      {"small, from a large array", std::size_t{3} << 20, 4000},
+      {"large, from empty", 0, std::size_t{40} << 20},
+      {"large, from a small array", 64, std::size_t{5} << 20},
+      {"large, in the mapping given back by the one before", std::size_t{40} << 20, std::size_t{30} << 20},
+      {"empty", 5, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ByteVector v(c.before, 'x');
+    const ByteVector kept = v;  // a copy of the old bytes stays as it was
+    v.resizeForScatteredWrites(c.size);
+    EXPECT_EQ(v.size(), c.size);
+    EXPECT_FALSE(v.shared());
+    // Written in a few places far apart, read back.
+    for (std::size_t at = 0; at < c.size; at += c.size / 7 + 1) v[at] = static_cast<std::uint8_t>(at * 13);
+    for (std::size_t at = 0; at < c.size; at += c.size / 7 + 1) EXPECT_EQ(v[at], static_cast<std::uint8_t>(at * 13));
+    EXPECT_EQ(kept.size(), c.before);
+    EXPECT_TRUE(std::all_of(kept.begin(), kept.end(), [](std::uint8_t b) { return b == 'x'; }));
+    // A copy shares the bytes until one side writes.
+    ByteVector copy = v;
+    if (c.size > 0) {
+      copy[0] = 200;
+      EXPECT_NE(v[0], 200);
+    }
+    // Grown as any array, its bytes kept.
+    v.resize(c.size + 10, 7);
+    for (std::size_t at = 0; at < c.size; at += c.size / 7 + 1) EXPECT_EQ(v[at], static_cast<std::uint8_t>(at * 13));
+    EXPECT_EQ(v[c.size + 9], 7);
+  }
+}
+
 TEST(ByteVector, CopiesAndSlicesShareUntilOneSideChanges) {
   for (std::size_t size : {std::size_t{10}, std::size_t{5} << 20}) {  // malloc'd and mapped
     SCOPED_TRACE(size);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "core/alphabet.h"
 #include "core/decompress.h"
 #include "core/diag.h"
 #include "core/gzi.h"
@@ -392,8 +393,7 @@ std::uint64_t IndexedInput::sequenceEnd(const FaiEntry& e) const { return laidOu
 
 std::uint64_t IndexedInput::recordEnd(std::size_t entry) const { return recordEndOf(index_.entries[entry], index_.kind); }
 
-bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out, Reads& reads) {
-  if (bgzf_) return bgzf_->read(offset, n, out);
+bool IndexedInput::inPlan(std::uint64_t offset, std::size_t n, Reads& reads) {
   auto inSpan = [&] { return offset >= reads.start && n <= reads.bytes.size() && offset - reads.start <= reads.bytes.size() - n; };
   if (!inSpan()) {
     // The next span of the plan that holds the bytes is read whole (a span
@@ -413,10 +413,10 @@ bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out, R
       reads.start = span.first;
     }
   }
-  if (inSpan()) {
-    out.assign(reads.bytes.data() + (offset - reads.start), n);
-    return true;
-  }
+  return inSpan();
+}
+
+bool IndexedInput::readApart(std::uint64_t offset, std::size_t n, std::string& out) {
   out.resize(n);
   std::size_t got = 0;
   while (got < n) {
@@ -427,6 +427,21 @@ bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out, R
   }
   out.resize(got);
   return got == n;
+}
+
+bool IndexedInput::read(std::uint64_t offset, std::size_t n, std::string& out, Reads& reads) {
+  if (bgzf_) return bgzf_->read(offset, n, out);
+  if (inPlan(offset, n, reads)) {
+    out.assign(reads.bytes.data() + (offset - reads.start), n);
+    return true;
+  }
+  return readApart(offset, n, out);
+}
+
+const char* IndexedInput::view(std::uint64_t offset, std::size_t n, std::string& scratch, Reads& reads) {
+  if (bgzf_) return bgzf_->read(offset, n, scratch) ? scratch.data() : nullptr;
+  if (inPlan(offset, n, reads)) return reads.bytes.data() + (offset - reads.start);
+  return readApart(offset, n, scratch) ? scratch.data() : nullptr;
 }
 
 bool IndexedInput::matches(std::size_t entry) {
@@ -578,27 +593,27 @@ bool IndexedInput::headerBytes(std::size_t entry, std::string& out) {
   return r.first <= r.second && read(r.first, r.second - r.first, out);
 }
 
-bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out) {
-  out.clear();
+template <class Take>
+bool IndexedInput::eachLineOfLetters(std::size_t entry, std::uint64_t from, std::uint64_t to, Reads& reads,
+                                     std::string& scratch, Take&& take) {
   if (from >= to) return true;
   const FaiEntry& e = index_.entries[entry];
   if (to > e.length) return false;
   const std::uint64_t B = e.lineBases, W = e.lineWidth;
   const auto [first, last] = letterRange(entry, from, to);
-  std::string bytes;
-  if (!read(first, last - first, bytes)) return false;
+  const char* bytes = view(first, last - first, scratch, reads);
+  if (bytes == nullptr) return false;
   // One pass over all the bytes counts those that are not letters: they
   // must be the line ends between the lines of the stretch, each where the
   // index puts it, and nothing else.
   const std::uint64_t lineEnd = W - B;
   const std::uint64_t breaks = (to - 1) / B - from / B;
-  if (nonLetters(bytes.data(), bytes.size(), index_.kind) != breaks * lineEnd) return false;
-  out.reserve(to - from);
+  if (nonLetters(bytes, last - first, index_.kind) != breaks * lineEnd) return false;
   std::uint64_t p = from;
   std::size_t i = 0;
   while (p < to) {
     const std::uint64_t lineRest = std::min(B - p % B, to - p);
-    out.append(bytes.data() + i, lineRest);
+    take(bytes + i, static_cast<std::size_t>(lineRest));
     i += lineRest;
     p += lineRest;
     if (p < to) {
@@ -609,4 +624,20 @@ bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t 
     }
   }
   return true;
+}
+
+bool IndexedInput::letters(std::size_t entry, std::uint64_t from, std::uint64_t to, std::string& out) {
+  out.clear();
+  if (from < to && to <= index_.entries[entry].length) out.reserve(to - from);
+  std::string scratch;
+  return eachLineOfLetters(entry, from, to, reads_, scratch,
+                           [&out](const char* p, std::size_t n) { out.append(p, n); });
+}
+
+bool IndexedInput::encodeLetters(std::size_t entry, std::uint64_t from, std::uint64_t to, const Alphabet& alphabet,
+                                 std::uint8_t* codes, Reads& reads, std::string& scratch) {
+  return eachLineOfLetters(entry, from, to, reads, scratch, [&](const char* p, std::size_t n) {
+    encodeBytes(alphabet, p, n, codes);
+    codes += n;
+  });
 }

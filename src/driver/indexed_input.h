@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/alphabet.h"
 #include "core/gzi.h"
 #include "formats/plain/fai.h"
 
@@ -96,6 +97,14 @@ class IndexedInput {
   /// matches() without the warning, for reads of a thread's own.
   bool matchesWith(std::size_t entry, Reads& reads);
   bool recordBytesWith(std::size_t entry, std::string& out, Reads& reads);
+  /// The letters [from, to) of entry's sequence coded by the alphabet into
+  /// codes[0, to - from), with the checks of letters(), read through `reads`
+  /// (a plan of planReads(); `scratch` holds bytes it does not cover): with
+  /// reads and scratch of their own, threads may code the stretches of a
+  /// plain file side by side (a BGZF file reads through its own blocks, on
+  /// one thread only).
+  bool encodeLetters(std::size_t entry, std::uint64_t from, std::uint64_t to, const Alphabet& alphabet,
+                     std::uint8_t* codes, Reads& reads, std::string& scratch);
   /// Warns once that the index does not match its file.
   void warnMismatch();
 
@@ -112,6 +121,18 @@ class IndexedInput {
                                                    unsigned threads);
   bool read(std::uint64_t offset, std::size_t n, std::string& out) { return read(offset, n, out, reads_); }
   bool read(std::uint64_t offset, std::size_t n, std::string& out, Reads& reads);
+  // Whether the n bytes at offset lie in reads.bytes, after reading the span
+  // of the plan that holds them when they do not yet (a plain file).
+  bool inPlan(std::uint64_t offset, std::size_t n, Reads& reads);
+  bool readApart(std::uint64_t offset, std::size_t n, std::string& out);
+  // The n bytes at offset where they lie: in the plan's span, else read
+  // into scratch. Null on a read error.
+  const char* view(std::uint64_t offset, std::size_t n, std::string& scratch, Reads& reads);
+  // Hands each line's run of the letters [from, to) to take(bytes, n), in
+  // order, after the checks letters() makes.
+  template <class Take>
+  bool eachLineOfLetters(std::size_t entry, std::uint64_t from, std::uint64_t to, Reads& reads, std::string& scratch,
+                         Take&& take);
   std::uint64_t sequenceEnd(const FaiEntry& e) const;
   std::uint64_t recordEnd(std::size_t entry) const;
 

@@ -1,5 +1,6 @@
 #include "driver/indexed_input.h"
 
+#include "core/alphabet.h"
 #include "core/gzi.h"
 #include "core/test_support.h"
 
@@ -118,6 +119,52 @@ TEST(IndexedInput, LettersRefuseBytesThatAreNoLetters) {
     if (c.ok) {
       EXPECT_EQ(out, std::string("ACGTACGTACGT").substr(c.from, c.to - c.from));
     }
+  }
+}
+
+TEST(IndexedInput, EncodeLettersCodesWhatLettersReads) {
+  // Record one's letters ACGTACGTACGT in lines of 5; in lower case, with an
+  // unknown letter, with CR LF line ends, and bytes that are no letters.
+  const Alphabet dna = alphabetNamed("dna2");
+  const struct {
+    const char* what;
+    std::string file;
+    std::uint64_t from, to;
+    bool planned;  // the letters' bytes in a plan of their own, else read apart
+  } cases[] = {
+      {"the whole sequence, planned", kFasta, 0, 12, true},
+      {"the whole sequence, read apart", kFasta, 0, 12, false},
+      {"inside one line", kFasta, 6, 9, true},
+      {"from a line's end to the next line's start", kFasta, 4, 6, true},
+      {"the last letter", kFasta, 11, 12, false},
+      {"nothing", kFasta, 3, 3, true},
+      {"lower case and an unknown letter", ">one first\nacgta\ncXtac\ngt\n>two\nTTTTT\nAAA\n", 0, 12, true},
+      {"CR LF line ends", ">one first\r\nACGTA\r\nCGTAC\r\nGT\r\n>two\r\nTTTTT\r\nAAA\r\n", 2, 12, true},
+      {"a blank inside a line", ">one first\nACGTA\nCG AC\nGT\n>two\nTTTTT\nAAA\n", 0, 12, true},
+      {"a line end moved", ">one first\nACGT\nACGTAC\nGT\n>two\nTTTTT\nAAA\n", 3, 6, false},
+      {"a CR where an LF belongs", ">one first\nACGTA\rCGTAC\nGT\n>two\nTTTTT\nAAA\n", 4, 6, true},
+      {"past the record's end", kFasta, 5, 13, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    const std::string file = folder.write("x.fa", c.file);
+    // The file as indexed, or edited since (its layout kept).
+    folder.write("x.fa.fai", faiOf(c.file.find('\r') != std::string::npos ? c.file : kFasta));
+    auto input = IndexedInput::open(file);
+    ASSERT_NE(input, nullptr);
+    std::string letters;
+    const bool lettersOk = input->letters(0, c.from, c.to, letters);
+    IndexedInput::Reads reads;
+    if (c.planned && c.from < c.to && c.to <= 12) IndexedInput::planReads({input->letterRange(0, c.from, c.to)}, reads);
+    std::string scratch;
+    std::vector<std::uint8_t> codes(16, 0xEE);
+    const bool ok = input->encodeLetters(0, c.from, c.to, dna, codes.data() + 2, reads, scratch);
+    EXPECT_EQ(ok, lettersOk);
+    if (!ok) continue;
+    std::vector<std::uint8_t> expected(16, 0xEE);
+    encodeBytes(dna, letters.data(), letters.size(), expected.data() + 2);
+    EXPECT_EQ(codes, expected) << "no byte written outside the stretch";
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <unordered_set>
 
 #include "core/alphabet.h"
 #include "core/diag.h"
@@ -23,6 +24,12 @@ std::uint64_t wholeBelow() {
   }();
   return letters;
 }
+
+// The fewest letters worth a thread of their own when coding a record's
+// stretches: 1 Mi (a thread costs tens of microseconds; a million letters
+// about a millisecond). The tests that read every record in stretches share
+// out every letter.
+std::uint64_t lettersPerPart() { return wholeBelow() == 0 ? 1 : std::uint64_t{1} << 20; }
 
 }  // namespace
 
@@ -92,17 +99,20 @@ std::optional<IndexPlan> indexPlan(const Options& options, const RegionList& reg
     if (options.namePattern || options.invert || options.minLength || options.maxLength) return std::nullopt;
     // Flanks count along either strand: both are taken on both sides.
     const std::uint64_t flanks = std::uint64_t{options.before} + options.after;
+    // A record that many regions name is one need (10,000 regions of a
+    // genome need its few chromosomes).
+    std::unordered_set<std::string_view> needed;
     for (const Region& region : regions.regions) {
-      std::vector<std::string> alternatives{region.name};
       IndexPlan::Stretch stretch;
       stretch.from = region.start > flanks ? region.start - flanks : 0;
       if (region.end) stretch.to = *region.end + flanks;
       plan.stretches[region.name].push_back(stretch);
       if (region.wholeName) {
-        alternatives.push_back(*region.wholeName);
         plan.stretches[*region.wholeName].push_back(IndexPlan::Stretch{});
+        plan.needs.push_back({region.name, *region.wholeName});
+      } else if (needed.insert(region.name).second) {
+        plan.needs.push_back({region.name});
       }
-      plan.needs.push_back(std::move(alternatives));
     }
     plan.names = names;
     return plan;
@@ -295,12 +305,15 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       continue;
     }
     ranges.push_back(input->headerRange(w.entry));
+    // A plain file's stretches are read by fill(), with plans of its own.
+    if (!input->blocked()) continue;
     const std::uint64_t length = input->index().entries[w.entry].length;
     for (const IndexPlan::Stretch& s : w.stretches)
       ranges.push_back(input->letterRange(w.entry, std::min(s.from, length), std::min(s.to, length)));
   }
   input->readAhead(ranges);
   reader->input_ = std::move(input);
+  reader->threads_ = plan.threads;
   return reader;
 }
 
@@ -317,6 +330,7 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   }
   // Bytes checked before the first record was handed out that cannot be
   // read now end the run: the records after them would be lost otherwise.
+  if (!ok) stopCoding();
   if (!ok && input_->blocked())
     fail(2, "Cannot read %s: corrupt or truncated BGZF data\n", input_->path().c_str());
   if (!ok) fail(2, "Cannot read %s: the index %s.fai does not match it\n", input_->path().c_str(), input_->path().c_str());
@@ -324,21 +338,241 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   return chunk;
 }
 
-bool IndexedReader::fill(Sequence& record) {
-  const Wanted& wanted = wanted_[at_++];
-  const FaiEntry& e = input_->index().entries[wanted.entry];
+IndexedReader::~IndexedReader() {
+  // The codes nothing else holds any more are given back by the threads side
+  // by side (each chromosome's pages take a while), before they stop. Parts
+  // not yet begun are dropped: a run that stopped early reads no more.
+  if (pool_) {
+    {
+      std::lock_guard lock(pool_->mutex);
+      pool_->jobs.clear();
+    }
+    giveBackHeld();
+    std::unique_lock lock(pool_->mutex);
+    pool_->done.wait(lock, [&] { return pool_->spent.empty() && pool_->givingBack == 0; });
+  }
+  stopCoding();
+}
+
+void IndexedReader::giveBackHeld() {
+  std::size_t kept = 0;
+  bool gave = false;
+  for (Codes& codes : held_) {
+    // (Pieces cut from it may still wait for their turn.)
+    if (codes.shared()) {
+      held_[kept++] = std::move(codes);
+      continue;
+    }
+    std::lock_guard lock(pool_->mutex);
+    pool_->spent.push_back(std::move(codes));
+    gave = true;
+  }
+  held_.resize(kept);
+  if (gave) pool_->work.notify_all();
+}
+
+void IndexedReader::stopCoding() {
+  if (!pool_) return;
+  {
+    std::lock_guard lock(pool_->mutex);
+    pool_->stop = true;
+  }
+  pool_->work.notify_all();
+  for (std::thread& t : pool_->threads) t.join();
+  pool_.reset();
+}
+
+bool IndexedReader::codePart(const Coding& coding, std::size_t k, PartReads& reads) {
+  const Wanted& wanted = wanted_[coding.at];
+  // Read with a plan of the part's own, and coded straight from the bytes
+  // read.
+  if (!input_->blocked()) {
+    std::vector<IndexedInput::ByteRange> ranges;
+    ranges.reserve(coding.parts[k].size());
+    for (const IndexPlan::Stretch& s : coding.parts[k]) ranges.push_back(input_->letterRange(wanted.entry, s.from, s.to));
+    IndexedInput::planReads(ranges, reads.reads);
+  }
+  for (const IndexPlan::Stretch& s : coding.parts[k])
+    if (!input_->encodeLetters(wanted.entry, s.from, s.to, *coding.alphabet, coding.out + s.from, reads.reads,
+                               reads.scratch))
+      return false;
+  return true;
+}
+
+void IndexedReader::startCoding(std::size_t at, const Alphabet* alphabet, Coding& coding) const {
+  const FaiEntry& e = input_->index().entries[wanted_[at].entry];
+  coding.at = at;
+  coding.alphabet = alphabet;
   // Codes of their own (not the room of a record read before), written
   // only in the stretches.
-  record.codes = Codes{};
-  record.codes.resizeUninitialized(e.length);
-  record.codes.expectScatteredWrites();
-  record.length = static_cast<std::uint32_t>(e.length);
-  std::string letters;
-  for (const IndexPlan::Stretch& s : wanted.stretches) {
-    const std::uint64_t from = std::min(s.from, e.length);
-    const std::uint64_t to = std::min(s.to, e.length);
-    if (!input_->letters(wanted.entry, from, to, letters)) return false;
-    encodeBytes(*record.alphabet, letters.data(), letters.size(), record.codes.data() + from);
+  coding.codes.resizeForScatteredWrites(e.length);
+  coding.out = coding.codes.data();
+  coding.parts = partsOf(wanted_[at].stretches, e.length);
+  coding.left = coding.parts.size();
+  coding.ok = true;
+}
+
+void IndexedReader::queueAhead(const Alphabet* alphabet) {
+  // Up to two records a thread ahead: each costs the pages its stretches
+  // write, and a mapping of its length that is not otherwise touched.
+  const std::size_t window = 2 * std::size_t{threads_};
+  while (coding_.size() < window) {
+    while (queued_ < wanted_.size() && wanted_[queued_].whole) ++queued_;
+    if (queued_ >= wanted_.size()) return;
+    auto coding = std::make_unique<Coding>();
+    startCoding(queued_++, alphabet, *coding);
+    {
+      std::lock_guard lock(pool_->mutex);
+      for (std::size_t k = 0; k < coding->parts.size(); ++k) pool_->jobs.emplace_back(coding.get(), k);
+    }
+    pool_->work.notify_all();
+    coding_.push_back(std::move(coding));
   }
-  return true;
+}
+
+void IndexedReader::work(std::size_t slot) {
+  Pool& pool = *pool_;
+  for (;;) {
+    std::pair<Coding*, std::size_t> job;
+    {
+      std::unique_lock lock(pool.mutex);
+      pool.work.wait(lock, [&] { return pool.stop || !pool.jobs.empty() || !pool.spent.empty(); });
+      if (pool.stop) return;
+      if (pool.jobs.empty()) {
+        // Codes no longer read, given back here (see fill()).
+        Codes spent = std::move(pool.spent.back());
+        pool.spent.pop_back();
+        ++pool.givingBack;
+        lock.unlock();
+        spent = Codes{};
+        lock.lock();
+        if (--pool.givingBack == 0 && pool.spent.empty()) pool.done.notify_all();
+        continue;
+      }
+      job = pool.jobs.front();
+      pool.jobs.pop_front();
+    }
+    const bool ok = codePart(*job.first, job.second, reads_[slot]);
+    bool last = false;
+    {
+      std::lock_guard lock(pool.mutex);
+      if (!ok) job.first->ok = false;
+      last = --job.first->left == 0;
+    }
+    if (last) pool.done.notify_all();
+  }
+}
+
+bool IndexedReader::fill(Sequence& record) {
+  const std::size_t at = at_++;
+  record.length = static_cast<std::uint32_t>(input_->index().entries[wanted_[at].entry].length);
+  // The records read in stretches are coded by a pool of threads, in file
+  // order, a few records ahead of the one asked for: while one record's
+  // pieces are cut and written, the next ones' letters are read and coded,
+  // each record's shared out among the threads. Not for BGZF (its blocks
+  // are inflated by the one reader that next() reads through too), nor on
+  // one thread.
+  if (!pooled_) pooled_ = threads_ > 1 && !input_->blocked() && pooledLetters();
+  const bool pooled = *pooled_;
+  if (pooled && !pool_) {
+    reads_.resize(threads_ + 1);
+    pool_ = std::make_unique<Pool>();
+    queued_ = at;
+    for (unsigned k = 0; k < threads_; ++k) pool_->threads.emplace_back(&IndexedReader::work, this, k);
+  }
+  // Waits until the threads are done with the first record queued.
+  auto finishFront = [&] {
+    Coding& coding = *coding_.front();
+    std::unique_lock lock(pool_->mutex);
+    pool_->done.wait(lock, [&] { return coding.left == 0; });
+  };
+  if (pooled) {
+    queueAhead(record.alphabet);
+    for (; !coding_.empty() && coding_.front()->at < at; coding_.pop_front()) finishFront();
+  }
+  bool coded = false, ok = false;
+  if (pooled && !coding_.empty() && coding_.front()->at == at) {
+    finishFront();
+    Coding& coding = *coding_.front();
+    // (Coded by the alphabet of the record before: a record of another is
+    // coded again below.)
+    if (coding.alphabet == record.alphabet) {
+      record.codes = std::move(coding.codes);
+      ok = coding.ok;
+      coded = true;
+    }
+    coding_.pop_front();
+  }
+  if (!coded) {
+    // Here, part after part.
+    if (reads_.empty()) reads_.resize(1);
+    Coding coding;
+    startCoding(at, record.alphabet, coding);
+    ok = true;
+    for (std::size_t k = 0; ok && k < coding.parts.size(); ++k) ok = codePart(coding, k, reads_.back());
+    record.codes = std::move(coding.codes);
+  }
+  // The run ends when the letters are not where the index says: the
+  // threads stop first.
+  if (!ok) {
+    stopCoding();
+    return false;
+  }
+  if (pooled) {
+    // The reader keeps a share of each record's codes, and the pool gives
+    // them back once nothing else holds them (neither the record nor a
+    // piece cut from it): the pages of a chromosome's stretches cost about
+    // a millisecond to give back to the kernel, which the next record's
+    // pieces need not wait for.
+    giveBackHeld();
+    held_.push_back(record.codes);
+    queueAhead(record.alphabet);
+  }
+  return ok;
+}
+
+bool IndexedReader::pooledLetters() const {
+  // Threads pay for a run whose stretches hold two parts' letters at least
+  // (see partsOf()); one region of a chromosome is coded where it is read.
+  // Asked once, at the first record filled.
+  const std::uint64_t enough = 2 * lettersPerPart();
+  std::uint64_t letters = 0;
+  for (std::size_t i = at_ - 1; i < wanted_.size() && letters < enough; ++i) {
+    if (wanted_[i].whole) continue;
+    const std::uint64_t length = input_->index().entries[wanted_[i].entry].length;
+    for (const IndexPlan::Stretch& s : wanted_[i].stretches) letters += std::min(s.to, length) - std::min(s.from, length);
+  }
+  return letters >= enough;
+}
+
+std::vector<std::vector<IndexPlan::Stretch>> IndexedReader::partsOf(const std::vector<IndexPlan::Stretch>& stretches,
+                                                                      std::uint64_t length) const {
+  std::vector<IndexPlan::Stretch> cut;
+  std::uint64_t letters = 0;
+  for (const IndexPlan::Stretch& s : stretches) {
+    const std::uint64_t from = std::min(s.from, length), to = std::min(s.to, length);
+    if (from >= to) continue;
+    cut.push_back({from, to});
+    letters += to - from;
+  }
+  // A BGZF file's blocks are inflated by one reader; a plain file's
+  // stretches are shared out by letters, lettersPerPart() at least in a
+  // part, a stretch cut where a part ends.
+  const std::uint64_t wanted =
+      input_->blocked() ? 1 : std::max<std::uint64_t>(1, std::min<std::uint64_t>(threads_, letters / lettersPerPart()));
+  std::vector<std::vector<IndexPlan::Stretch>> parts(cut.empty() ? 0 : wanted);
+  if (parts.empty()) return parts;
+  std::uint64_t done = 0;
+  std::size_t k = 0;
+  for (IndexPlan::Stretch s : cut) {
+    while (s.from < s.to) {
+      const std::uint64_t end = k + 1 == parts.size() ? letters : letters / parts.size() * (k + 1);
+      const std::uint64_t take = std::min(s.to - s.from, end - done);
+      if (take > 0) parts[k].push_back({s.from, s.from + take});
+      s.from += take;
+      done += take;
+      if (done == end && k + 1 < parts.size()) ++k;
+    }
+  }
+  return parts;
 }

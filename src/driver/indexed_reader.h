@@ -6,10 +6,14 @@
 // tell which way they were read.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -77,10 +81,17 @@ class IndexedReader {
   /// Gives `record` (read from a stretched chunk's header) the length of its
   /// record and the letters of its stretches, coded by its alphabet; the
   /// rest of its codes is never read. False when the letters are not where
-  /// the index says.
+  /// the index says. The records after it may be coded meanwhile by up to
+  /// the plan's threads (a plain file whose stretches hold enough letters);
+  /// each record's codes are still its own, and the same as on one thread.
   bool fill(Sequence& record);
 
+  ~IndexedReader();
+  IndexedReader(const IndexedReader&) = delete;
+  IndexedReader& operator=(const IndexedReader&) = delete;
+
  private:
+  IndexedReader() = default;
   struct Wanted {
     std::size_t entry;
     std::vector<IndexPlan::Stretch> stretches;
@@ -92,9 +103,61 @@ class IndexedReader {
     std::size_t keptPart = 0;
   };
   static bool worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted, unsigned threads);
+  /// The stretches, cut to a record of `length` letters, shared out among
+  /// the threads that code them (see fill()): none when no letter is read.
+  std::vector<std::vector<IndexPlan::Stretch>> partsOf(const std::vector<IndexPlan::Stretch>& stretches,
+                                                       std::uint64_t length) const;
+  // The reads of a part of a record's stretches, kept for the next record.
+  struct PartReads {
+    IndexedInput::Reads reads;
+    std::string scratch;
+  };
 
   std::unique_ptr<IndexedInput> input_;
   std::vector<Wanted> wanted_;
   std::vector<std::string> kept_;
   std::size_t at_ = 0;
+  unsigned threads_ = 1;
+  std::vector<PartReads> reads_;
+  // A record read in stretches, being coded: the parts of its stretches
+  // (see partsOf()), each coded by one thread.
+  struct Coding {
+    std::size_t at = 0;  // its place in wanted_
+    const Alphabet* alphabet = nullptr;
+    Codes codes;
+    std::uint8_t* out = nullptr;  // codes.data(), taken where the codes were made
+    std::vector<std::vector<IndexPlan::Stretch>> parts;
+    std::size_t left = 0;  // parts not yet coded (under the pool's mutex)
+    bool ok = true;        // no part failed (under the pool's mutex)
+  };
+  // The threads that code the parts, in the order queued.
+  struct Pool {
+    std::mutex mutex;
+    std::condition_variable work, done;
+    std::deque<std::pair<Coding*, std::size_t>> jobs;
+    std::vector<Codes> spent;    // to give back when no part waits
+    std::size_t givingBack = 0;  // codes of spent being given back now
+    bool stop = false;
+    std::vector<std::thread> threads;
+  };
+  /// Whether the stretches of the records from the one being filled on
+  /// are worth coding on threads.
+  bool pooledLetters() const;
+  /// Gives coding wanted_[at]'s codes array and parts.
+  void startCoding(std::size_t at, const Alphabet* alphabet, Coding& coding) const;
+  /// Codes part k of coding with reads of its own; false as fill().
+  bool codePart(const Coding& coding, std::size_t k, PartReads& reads);
+  /// Queues the records after those queued, up to a few ahead.
+  void queueAhead(const Alphabet* alphabet);
+  /// A thread of the pool, reading with reads_[slot].
+  void work(std::size_t slot);
+  /// Hands the codes of held_ that nothing else holds to the pool.
+  void giveBackHeld();
+  /// Stops the pool's threads, the parts not yet begun left undone.
+  void stopCoding();
+  std::deque<std::unique_ptr<Coding>> coding_;  // queued, in file order
+  std::size_t queued_ = 0;                      // wanted_ before it are queued or done
+  std::unique_ptr<Pool> pool_;
+  std::optional<bool> pooled_;  // whether the pool codes; none until the first fill()
+  std::vector<Codes> held_;     // codes of records filled before, kept for the pool to give back
 };
