@@ -195,10 +195,16 @@ Scan onThreads(std::size_t parts, Part part) {
   return Scan::found;
 }
 
+// The lines a scan found, in the order of the index: a list for each part
+// of it that a thread scanned (moved into the index from there, not into
+// one list first).
+using FoundLines = std::vector<std::vector<FoundLine>>;
+
 // The wanted lines of an index held in memory (see scanFai()), read.
 Scan scanText(std::string_view text, std::span<const std::string_view> names, FaiKind kind, std::uint64_t fileSize,
-              unsigned threads, std::vector<FoundLine>& out) {
-  return readFound(text, scanFai(text, names, threads), kind, fileSize, 0, out);
+              unsigned threads, FoundLines& out) {
+  out.assign(1, {});
+  return readFound(text, scanFai(text, names, threads), kind, fileSize, 0, out[0]);
 }
 
 // The wanted lines of a large index read from fd in pieces of 1 MiB, each
@@ -207,12 +213,15 @@ Scan scanText(std::string_view text, std::span<const std::string_view> names, Fa
 // megabytes). A piece is read with 16 KiB on either side, where the line
 // before its first and the line across its end lie; a longer line is
 // Scan::tooLong.
-Scan scanFile(int fd, std::uint64_t size, const FaiNameTable& table, FaiKind kind, std::uint64_t fileSize,
-              unsigned threads, std::vector<FoundLine>& out) {
+Scan scanFile(int fd, std::uint64_t size, const FaiNameTable& table, std::size_t names, FaiKind kind,
+              std::uint64_t fileSize, unsigned threads, FoundLines& found) {
   constexpr std::uint64_t kPiece = 1 << 20, kMargin = 16 << 10;
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, size >> 22));
-  std::vector<std::vector<FoundLine>> found(parts);
-  const Scan answer = onThreads(parts, [&](std::size_t k) {
+  found.assign(parts, {});
+  return onThreads(parts, [&](std::size_t k) {
+    // Room for the names of the list, as many as one part may hold: memory
+    // touched only as lines are found, never copied as the list grows.
+    found[k].reserve(names);
     const std::uint64_t partFrom = size / parts * k, partTo = k + 1 == parts ? size : size / parts * (k + 1);
     std::unique_ptr<char[]> room(new char[kPiece + 2 * kMargin]);
     std::vector<FaiLine> lines;
@@ -251,9 +260,6 @@ Scan scanFile(int fd, std::uint64_t size, const FaiNameTable& table, FaiKind kin
     }
     return Scan::found;
   });
-  for (std::vector<FoundLine>& part : found)
-    for (FoundLine& line : part) out.push_back(std::move(line));
-  return answer;
 }
 
 }  // namespace
@@ -325,10 +331,10 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
   } else if (faiSize > 0) {
     // The lines of the names, read, and the line before each: each must
     // read as an index line, and the names on them must not repeat.
-    std::vector<FoundLine> found;
+    FoundLines found;
     Scan scan = Scan::tooLong;
     if (!faiText && head.find('\n') != std::string::npos)
-      scan = scanFile(faiFd, faiSize, FaiNameTable(*names), faiKind, input->size_, threads, found);
+      scan = scanFile(faiFd, faiSize, FaiNameTable(*names), names->size(), faiKind, input->size_, threads, found);
     if (scan == Scan::tooLong) {
       found.clear();
       if (!faiText) faiText = slurpShared(faiFd, faiSize, threads);
@@ -339,20 +345,25 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
     if (scan == Scan::found) {
       index.emplace();
       index->kind = faiKind;
-      index->entries.reserve(found.size());
-      input->before_.reserve(found.size());
+      std::size_t lines = 0;
+      for (const std::vector<FoundLine>& part : found) lines += part.size();
+      index->entries.reserve(lines);
+      input->before_.reserve(lines);
       // A name found on two lines repeats. The table of names for find()
       // is made when it is first asked for.
       input->entryOfName_.assign(names->size(), kNoEntry);
-      for (FoundLine& line : found) {
-        std::uint32_t& entry = input->entryOfName_[line.name];
-        if (entry != kNoEntry || index->entries.size() >= kNoEntry) {
-          index.reset();
-          break;
+      for (std::vector<FoundLine>& part : found) {
+        for (FoundLine& line : part) {
+          std::uint32_t& entry = input->entryOfName_[line.name];
+          if (entry != kNoEntry || index->entries.size() >= kNoEntry) {
+            index.reset();
+            break;
+          }
+          entry = static_cast<std::uint32_t>(index->entries.size());
+          index->entries.push_back(std::move(line.entry));
+          input->before_.push_back(line.before);
         }
-        entry = static_cast<std::uint32_t>(index->entries.size());
-        index->entries.push_back(std::move(line.entry));
-        input->before_.push_back(line.before);
+        if (!index) break;
       }
       input->namesMade_ = false;
     }
