@@ -301,11 +301,25 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   }
   input->readAhead(ranges);
   reader->input_ = std::move(input);
+  reader->names_ = plan.names;
   return reader;
+}
+
+// Each record read is looked up in the name list after it: the memory of
+// the look-ups of the records a few reads ahead is fetched now, a step of
+// each a few records apart (see prefetchName()).
+void IndexedReader::prefetchNames() const {
+  if (names_ == nullptr) return;
+  constexpr std::size_t kSlot = 12, kStart = 8, kText = 4;
+  const std::vector<FaiEntry>& entries = input_->index().entries;
+  if (at_ + kSlot < wanted_.size()) prefetchName(*names_, entries[wanted_[at_ + kSlot].entry].name, Prefetch::slot);
+  if (at_ + kStart < wanted_.size()) prefetchName(*names_, entries[wanted_[at_ + kStart].entry].name, Prefetch::start);
+  if (at_ + kText < wanted_.size()) prefetchName(*names_, entries[wanted_[at_ + kText].entry].name, Prefetch::text);
 }
 
 std::optional<IndexedReader::Chunk> IndexedReader::next() {
   if (at_ >= wanted_.size()) {return std::nullopt;}
+  prefetchNames();
   const Wanted& wanted = wanted_[at_];
   Chunk chunk;
   chunk.stretched = !wanted.whole;

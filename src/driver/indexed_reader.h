@@ -93,7 +93,10 @@ class IndexedReader {
   };
   static bool worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted, unsigned threads);
 
+  void prefetchNames() const;
+
   std::unique_ptr<IndexedInput> input_;
+  const NameSet* names_ = nullptr;  // the list the records read will be looked up in
   std::vector<Wanted> wanted_;
   std::vector<std::string> kept_;
   std::size_t at_ = 0;

@@ -65,6 +65,25 @@ bool findName(NameSet& set, std::string_view name) {
   return true;
 }
 
+void prefetchName(const NameSet& set, std::string_view name, Prefetch step) {
+  if (set.slots.empty()) return;
+  const std::uint32_t hash = hashOf(name);
+  const std::size_t at = hash & (set.slots.size() - 1);
+  if (step == Prefetch::slot) {
+    __builtin_prefetch(&set.slots[at]);
+    return;
+  }
+  // The first slot of the probe; a name further along is rare at half load.
+  const std::uint64_t slot = set.slots[at];
+  if (slot == 0 || (slot >> 32) != hash) return;
+  const std::uint32_t k = static_cast<std::uint32_t>(slot) - 1;
+  if (step == Prefetch::start) {
+    __builtin_prefetch(&set.starts[k]);
+  } else {
+    __builtin_prefetch(set.text.data() + set.starts[k]);
+  }
+}
+
 std::size_t nameCount(const NameSet& set) { return set.found.size(); }
 
 std::size_t namesNotFound(const NameSet& set) {

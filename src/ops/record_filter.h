@@ -28,6 +28,14 @@ struct NameSet {
 void addName(NameSet& set, std::string_view name);
 /// Whether the set holds the name; marks it found when it does.
 bool findName(NameSet& set, std::string_view name);
+/// Brings into the cache, ahead of findName(set, name), what it will read:
+/// the name's slot (Prefetch::slot), then, once that is at hand, where the
+/// name it holds begins (Prefetch::start), then its text (Prefetch::text).
+/// For a reader that knows the names of the records to come: the set is
+/// megabytes for a list of a hundred thousand names, each look-up three
+/// waits for memory otherwise. Changes nothing.
+enum class Prefetch { slot, start, text };
+void prefetchName(const NameSet& set, std::string_view name, Prefetch step);
 /// How many names the set holds, and how many no record had.
 std::size_t nameCount(const NameSet& set);
 std::size_t namesNotFound(const NameSet& set);

@@ -32,6 +32,20 @@ TEST(NameSet, EmptySetFindsNothing) {
   EXPECT_EQ(nameCount(set), 0u);
 }
 
+TEST(NameSet, FetchingAheadChangesNothing) {
+  NameSet empty;
+  for (Prefetch step : {Prefetch::slot, Prefetch::start, Prefetch::text}) prefetchName(empty, "n1", step);
+  EXPECT_EQ(nameCount(empty), 0u);
+  NameSet set;
+  for (int i = 0; i < 3000; ++i) addName(set, "n" + std::to_string(i));
+  // Names held and names not held (whose first slot may hold another).
+  for (int i = 0; i < 6000; ++i)
+    for (Prefetch step : {Prefetch::slot, Prefetch::start, Prefetch::text}) prefetchName(set, "n" + std::to_string(i), step);
+  EXPECT_EQ(namesNotFound(set), 3000u);
+  EXPECT_TRUE(findName(set, "n2999"));
+  EXPECT_FALSE(findName(set, "n3000"));
+}
+
 struct FilterCase {
   const char* description;
   bool list;
