@@ -546,7 +546,7 @@ void IndexedInput::planReads(const std::vector<ByteRange>& ranges, Reads& reads)
   // reads' records of the benchmark instead of one each, for a few KiB
   // more copied from the page cache (with 32 KiB the regions took no
   // less time).
-  constexpr std::uint64_t kGap = 8 << 10, kSpan = 4 << 20;
+  constexpr std::uint64_t kGap = 8 << 10, kSpan = 1 << 19;
   reads.spans.clear();
   reads.next = 0;
   for (const ByteRange& r : ranges) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "core/alphabet.h"
@@ -22,6 +23,17 @@ std::uint64_t wholeBelow() {
     return test != nullptr && *test == '1' ? 0 : std::uint64_t{1} << 20;
   }();
   return letters;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the bytes of a record (from the end of the record before it)
+// begin with its header line, `header` bytes long with its line end.
+bool startsAtHeader(std::string_view bytes, std::uint64_t header, char mark) {
+  return header > 0 && header <= bytes.size() && bytes[0] == mark &&
+         std::memchr(bytes.data(), '\n', static_cast<std::size_t>(header)) == bytes.data() + header - 1;
 }
 
 }  // namespace
@@ -235,6 +247,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     return bytes;
   };
   std::vector<IndexedInput::ByteRange> ranges;
+  const char mark = fastq ? '@' : '>';
   auto checkPart = [&](std::size_t k) {
     const std::size_t from = reader->wanted_.size() / parts * k;
     const std::size_t to = k + 1 == parts ? reader->wanted_.size() : reader->wanted_.size() / parts * (k + 1);
@@ -256,6 +269,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       w.kept = static_cast<std::int64_t>(kept.size());
       w.keptSize = bytes.size();
       w.keptPart = k;
+      w.startsAtHeader = startsAtHeader(bytes, input->headerRange(w.entry).second - input->headerRange(w.entry).first, mark);
       kept += bytes;
     }
     checked[k] = 1;
@@ -275,6 +289,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       }
       w.kept = static_cast<std::int64_t>(reader->kept_[0].size());
       w.keptSize = bytes.size();
+      w.startsAtHeader = startsAtHeader(bytes, input->headerRange(w.entry).second - input->headerRange(w.entry).first, mark);
       reader->kept_[0] += bytes;
     }
   } else {
@@ -306,26 +321,45 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
 }
 
 // Each record read is looked up in the name list after it: the memory of
-// the look-ups of the records a few reads ahead is fetched now, a step of
-// each a few records apart (see prefetchName()).
-void IndexedReader::prefetchNames() const {
-  if (names_ == nullptr) return;
-  constexpr std::size_t kSlot = 12, kStart = 8, kText = 4;
+// the look-ups of records [from, to) is fetched (see prefetchNames()).
+void IndexedReader::prefetchNames(std::size_t from, std::size_t to) const {
   const std::vector<FaiEntry>& entries = input_->index().entries;
-  if (at_ + kSlot < wanted_.size()) prefetchName(*names_, entries[wanted_[at_ + kSlot].entry].name, Prefetch::slot);
-  if (at_ + kStart < wanted_.size()) prefetchName(*names_, entries[wanted_[at_ + kStart].entry].name, Prefetch::start);
-  if (at_ + kText < wanted_.size()) prefetchName(*names_, entries[wanted_[at_ + kText].entry].name, Prefetch::text);
+  std::string_view names[32];
+  std::size_t n = 0;
+  for (std::size_t k = from; k < std::min(to, wanted_.size()) && n < std::size(names); ++k)
+    names[n++] = entries[wanted_[k].entry].name;
+  ::prefetchNames(*names_, std::span<const std::string_view>(names, n));
+}
+
+// Up to this many records kept one after another, each starting at its
+// header line, are one chunk.
+constexpr std::size_t kJoined = 16;
+
+// Whether wanted_[k] is read on from the chunk of the record before it: both
+// kept, one after the other, and k's bytes begin with its header line.
+bool IndexedReader::readsOn(std::size_t k) const {
+  const Wanted& before = wanted_[k - 1];
+  const Wanted& w = wanted_[k];
+  return before.kept >= 0 && w.kept >= 0 && w.startsAtHeader && w.keptPart == before.keptPart &&
+         static_cast<std::uint64_t>(w.kept) == static_cast<std::uint64_t>(before.kept) + before.keptSize;
 }
 
 std::optional<IndexedReader::Chunk> IndexedReader::next() {
   if (at_ >= wanted_.size()) {return std::nullopt;}
-  prefetchNames();
+  if (at_ == 0 && names_ != nullptr) prefetchNames(0, kJoined);
   const Wanted& wanted = wanted_[at_];
   Chunk chunk;
   chunk.stretched = !wanted.whole;
   bool ok = true;
+  std::size_t records = 1;
   if (wanted.kept >= 0) {
-    chunk.bytes.assign(kept_[wanted.keptPart], static_cast<std::size_t>(wanted.kept), wanted.keptSize);
+    // Up to kJoined records kept one after another, each starting at its
+    // header line, are one chunk: read from it as from the file, where
+    // nothing but records the run leaves out lies between them.
+    while (records < kJoined && at_ + records < wanted_.size() && readsOn(at_ + records)) ++records;
+    const Wanted& last = wanted_[at_ + records - 1];
+    const std::size_t from = static_cast<std::size_t>(wanted.kept);
+    chunk.bytes.assign(kept_[wanted.keptPart], from, static_cast<std::size_t>(last.kept) + last.keptSize - from);
   } else {
     ok = chunk.stretched ? input_->headerBytes(wanted.entry, chunk.bytes) : input_->recordBytes(wanted.entry, chunk.bytes);
   }
@@ -334,7 +368,9 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   if (!ok && input_->blocked())
     fail(2, "Cannot read %s: corrupt or truncated BGZF data\n", input_->path().c_str());
   if (!ok) fail(2, "Cannot read %s: the index %s.fai does not match it\n", input_->path().c_str(), input_->path().c_str());
-  if (!chunk.stretched) ++at_;
+  // The records of the next chunk are looked up after those of this one.
+  if (names_ != nullptr) prefetchNames(at_ + records, at_ + records + kJoined);
+  if (!chunk.stretched) at_ += records;
   return chunk;
 }
 

@@ -90,10 +90,15 @@ class IndexedReader {
     std::int64_t kept = -1;
     std::size_t keptSize = 0;
     std::size_t keptPart = 0;
+    // Its bytes begin with its header line (nothing of another record, no
+    // stray line, before it): read after the record kept before it, it
+    // reads as it does alone.
+    bool startsAtHeader = false;
   };
+  bool readsOn(std::size_t k) const;
   static bool worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted, unsigned threads);
 
-  void prefetchNames() const;
+  void prefetchNames(std::size_t from, std::size_t to) const;
 
   std::unique_ptr<IndexedInput> input_;
   const NameSet* names_ = nullptr;  // the list the records read will be looked up in

@@ -65,22 +65,29 @@ bool findName(NameSet& set, std::string_view name) {
   return true;
 }
 
-void prefetchName(const NameSet& set, std::string_view name, Prefetch step) {
+void prefetchNames(const NameSet& set, std::span<const std::string_view> names) {
   if (set.slots.empty()) return;
-  const std::uint32_t hash = hashOf(name);
-  const std::size_t at = hash & (set.slots.size() - 1);
-  if (step == Prefetch::slot) {
-    __builtin_prefetch(&set.slots[at]);
-    return;
-  }
-  // The first slot of the probe; a name further along is rare at half load.
-  const std::uint64_t slot = set.slots[at];
-  if (slot == 0 || (slot >> 32) != hash) return;
-  const std::uint32_t k = static_cast<std::uint32_t>(slot) - 1;
-  if (step == Prefetch::start) {
-    __builtin_prefetch(&set.starts[k]);
-  } else {
-    __builtin_prefetch(set.text.data() + set.starts[k]);
+  const std::size_t mask = set.slots.size() - 1;
+  constexpr std::size_t kBatch = 32;
+  std::uint32_t hashes[kBatch];
+  std::uint32_t held[kBatch];
+  for (std::size_t from = 0; from < names.size(); from += kBatch) {
+    const std::size_t n = std::min(kBatch, names.size() - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = hashOf(names[from + i]);
+      __builtin_prefetch(&set.slots[hashes[i] & mask]);
+    }
+    // The first slot of each probe (a name further along is rare at half
+    // load): the name it holds, if its hash is the name's.
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t slot = set.slots[hashes[i] & mask];
+      if (slot == 0 || (slot >> 32) != hashes[i]) continue;
+      held[m] = static_cast<std::uint32_t>(slot) - 1;
+      __builtin_prefetch(&set.starts[held[m]]);
+      ++m;
+    }
+    for (std::size_t i = 0; i < m; ++i) __builtin_prefetch(set.text.data() + set.starts[held[i]]);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +29,12 @@ struct NameSet {
 void addName(NameSet& set, std::string_view name);
 /// Whether the set holds the name; marks it found when it does.
 bool findName(NameSet& set, std::string_view name);
-/// Brings into the cache, ahead of findName(set, name), what it will read:
-/// the name's slot (Prefetch::slot), then, once that is at hand, where the
-/// name it holds begins (Prefetch::start), then its text (Prefetch::text).
-/// For a reader that knows the names of the records to come: the set is
-/// megabytes for a list of a hundred thousand names, each look-up three
-/// waits for memory otherwise. Changes nothing.
-enum class Prefetch { slot, start, text };
-void prefetchName(const NameSet& set, std::string_view name, Prefetch step);
+/// Brings into the cache what findName() will read for each of `names`:
+/// the slots of all of them at once, then where the names they hold begin,
+/// then the texts. For a reader that knows the names of the records to come
+/// (a set of a hundred thousand names is megabytes, out of the cache, and
+/// each look-up would wait for memory three times). Changes nothing.
+void prefetchNames(const NameSet& set, std::span<const std::string_view> names);
 /// How many names the set holds, and how many no record had.
 std::size_t nameCount(const NameSet& set);
 std::size_t namesNotFound(const NameSet& set);

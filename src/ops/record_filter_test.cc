@@ -34,13 +34,17 @@ TEST(NameSet, EmptySetFindsNothing) {
 
 TEST(NameSet, FetchingAheadChangesNothing) {
   NameSet empty;
-  for (Prefetch step : {Prefetch::slot, Prefetch::start, Prefetch::text}) prefetchName(empty, "n1", step);
+  const std::vector<std::string_view> one{"n1"};
+  prefetchNames(empty, one);
   EXPECT_EQ(nameCount(empty), 0u);
   NameSet set;
   for (int i = 0; i < 3000; ++i) addName(set, "n" + std::to_string(i));
-  // Names held and names not held (whose first slot may hold another).
-  for (int i = 0; i < 6000; ++i)
-    for (Prefetch step : {Prefetch::slot, Prefetch::start, Prefetch::text}) prefetchName(set, "n" + std::to_string(i), step);
+  // Names held and names not held (whose first slot may hold another), in
+  // batches of every size about the one it fetches at a time.
+  std::vector<std::string> text;
+  for (int i = 0; i < 6000; ++i) text.push_back("n" + std::to_string(i));
+  const std::vector<std::string_view> names(text.begin(), text.end());
+  for (std::size_t n : {0u, 1u, 31u, 32u, 33u, 6000u}) prefetchNames(set, std::span(names).first(n));
   EXPECT_EQ(namesNotFound(set), 3000u);
   EXPECT_TRUE(findName(set, "n2999"));
   EXPECT_FALSE(findName(set, "n3000"));
