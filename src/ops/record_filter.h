@@ -40,7 +40,8 @@ std::size_t nameCount(const NameSet& set);
 std::size_t namesNotFound(const NameSet& set);
 
 /// Adds the first word of every line of `text` (blanks before it skipped;
-/// lines without a word add nothing).
+/// lines without a word add nothing). The table is made large enough for a
+/// name on every line first: for texts of a piece of a list at a time.
 void addNameLines(NameSet& set, std::string_view text);
 
 /// Which records pass. The name tests (the list and the pattern, both when
