@@ -237,9 +237,12 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     std::uint64_t bytes = 0;
     for (std::size_t i = from; i < to; ++i) {
       const Wanted& w = reader->wanted_[i];
-      std::vector<IndexedInput::ByteRange> check = input->checkRanges(w.entry);
-      ranges.insert(ranges.end(), check.begin(), check.end());
-      if (w.kept < 0) continue;
+      // The bytes of a record kept hold every byte its checks read.
+      if (w.kept < 0) {
+        std::vector<IndexedInput::ByteRange> check = input->checkRanges(w.entry);
+        ranges.insert(ranges.end(), check.begin(), check.end());
+        continue;
+      }
       const IndexedInput::ByteRange r = input->recordRange(w.entry);
       bytes += r.second - r.first;
       ranges.push_back(r);

@@ -370,16 +370,28 @@ FaiNameTable::FaiNameTable(std::span<const std::string_view> names) : names_(nam
   mask_ = size - 1;
   bits_.assign(size / 8, 0);  // 16 bits a name or more
   bitMask_ = size * 8 - 1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::uint64_t h = nameHash(names[i]);
-    const std::size_t bit = (h >> 20) & bitMask_;
-    bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    for (std::size_t k = h & mask_;; k = (k + 1) & mask_) {
-      if (slots_[k] == 0) {
-        slots_[k] = (h & 0xffffffff00000000u) | (i + 1);
-        break;
+  // A batch of names at a time: their slots are fetched together before any
+  // is put in (one by one, each would wait for memory).
+  constexpr std::size_t kBatch = 32;
+  std::uint64_t hashes[kBatch];
+  for (std::size_t from = 0; from < names.size(); from += kBatch) {
+    const std::size_t n = std::min(kBatch, names.size() - from);
+    for (std::size_t j = 0; j < n; ++j) {
+      hashes[j] = nameHash(names[from + j]);
+      __builtin_prefetch(&slots_[hashes[j] & mask_]);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t i = from + j;
+      const std::uint64_t h = hashes[j];
+      const std::size_t bit = (h >> 20) & bitMask_;
+      bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+      for (std::size_t k = h & mask_;; k = (k + 1) & mask_) {
+        if (slots_[k] == 0) {
+          slots_[k] = (h & 0xffffffff00000000u) | (i + 1);
+          break;
+        }
+        if (names_[(slots_[k] & 0xffffffffu) - 1] == names[i]) break;
       }
-      if (names_[(slots_[k] & 0xffffffffu) - 1] == names[i]) break;
     }
   }
 }
