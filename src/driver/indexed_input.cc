@@ -453,7 +453,9 @@ bool IndexedInput::matchesWith(std::size_t entry, Reads& reads) {
   // at most 64 KiB before it.
   constexpr std::uint64_t kLook = 1 << 16;
   const std::uint64_t from = e.offset > before + kLook ? e.offset - kLook : before;
-  std::string bytes;
+  // Room of the thread's own for the bytes looked at, kept from record to
+  // record (the checks of a million reads would allocate millions of times).
+  thread_local std::string bytes, got;
   bool ok = e.offset >= before && e.offset <= size_ && read(from, e.offset - from, bytes, reads) && !bytes.empty() &&
             bytes.back() == '\n';
   if (ok) {
@@ -481,7 +483,6 @@ bool IndexedInput::matchesWith(std::size_t entry, Reads& reads) {
     const std::uint64_t letters = std::min<std::uint64_t>(e.lineBases, e.length - first);
     const std::uint64_t start = e.offset + lineNumber * e.lineWidth;
     const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
-    std::string got;
     if (!read(start, std::min(letters + lineEnd, size_ - std::min(start, size_)), got, reads) || got.size() < letters)
       return false;
     if (nonLetters(got.data(), letters, index_.kind) != 0) return false;

@@ -152,7 +152,10 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   if (!input) return nullptr;
   const bool fastq = input->index().kind == FaiKind::fastq;
   if ((kind == Kind::fasta && fastq) || (kind == Kind::fastq && !fastq)) return nullptr;
-  std::vector<std::optional<std::vector<IndexPlan::Stretch>>> byEntry(input->index().entries.size());
+  // A plan of names alone wants every entry taken from the index (each is
+  // the line of a name of the list), each whole: no stretches to gather.
+  const bool namesAlone = plan.needs.empty();
+  std::vector<std::optional<std::vector<IndexPlan::Stretch>>> byEntry(namesAlone ? 0 : input->index().entries.size());
   for (const std::vector<std::string>& need : plan.needs) {
     bool met = false;
     for (const std::string& name : need) {
@@ -175,6 +178,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       std::optional<std::size_t> entry = input->entryOfName(first + k);
       if (!entry) entry = input->find(name);
       if (!entry) return nullptr;
+      if (namesAlone) continue;
       auto& stretches = byEntry[*entry];
       // A whole record needs no stretch (see below).
       if (!stretches) stretches.emplace();
@@ -182,9 +186,9 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   }
   auto reader = std::unique_ptr<IndexedReader>(new IndexedReader());
   reader->wanted_.reserve(input->index().entries.size());
-  for (std::size_t i = 0; i < byEntry.size(); ++i) {
-    if (!byEntry[i]) continue;
-    Wanted wanted{i, std::move(*byEntry[i]), true};
+  for (std::size_t i = 0; i < input->index().entries.size(); ++i) {
+    if (!namesAlone && !byEntry[i]) continue;
+    Wanted wanted{i, namesAlone ? std::vector<IndexPlan::Stretch>{} : std::move(*byEntry[i]), true};
     // Overlapping and touching stretches are read as one.
     if (wanted.stretches.size() > 1) {
       std::sort(wanted.stretches.begin(), wanted.stretches.end(),
