@@ -546,7 +546,9 @@ void IndexedInput::planReads(const std::vector<ByteRange>& ranges, Reads& reads)
   // Ranges less than 8 KiB apart are read together: one read of the
   // reads' records of the benchmark instead of one each, for a few KiB
   // more copied from the page cache (with 32 KiB the regions took no
-  // less time).
+  // less time). A span of up to 512 KiB: the room a thread reads it into
+  // is made once and stays in the cache (4 MiB rooms, four threads' worth
+  // of new pages, took longer).
   constexpr std::uint64_t kGap = 8 << 10, kSpan = 1 << 19;
   reads.spans.clear();
   reads.next = 0;

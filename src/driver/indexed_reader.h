@@ -63,7 +63,10 @@ class IndexedReader {
   bool fastq() const;
 
   /// The next bytes to read records from: a record's bytes with whatever
-  /// the index leaves out before it; or, for a long record read in
+  /// the index leaves out before it (and, joined to them, those of up to 15
+  /// records read after it whose bytes begin with their header lines:
+  /// nothing but records the run leaves out lies between them in the file,
+  /// so a reader reads them as it reads the file); or, for a long record read in
   /// stretches, its header line only, after which fill() gives the last
   /// record read from them its letters. None after the last. Ends the run
   /// with status 2 when the bytes cannot be read (a damaged BGZF block, a
