@@ -196,10 +196,16 @@ Scan onThreads(std::size_t parts, Part part) {
   return Scan::found;
 }
 
+// The lines a scan found, in the order of the index: a list for each part
+// of it that a thread scanned (moved into the index from there, not into
+// one list first).
+using FoundLines = std::vector<std::vector<FoundLine>>;
+
 // The wanted lines of an index held in memory (see scanFai()), read.
 Scan scanText(std::string_view text, std::span<const std::string_view> names, FaiKind kind, std::uint64_t fileSize,
-              unsigned threads, std::vector<FoundLine>& out) {
-  return readFound(text, scanFai(text, names, threads), kind, fileSize, 0, out);
+              unsigned threads, FoundLines& out) {
+  out.assign(1, {});
+  return readFound(text, scanFai(text, names, threads), kind, fileSize, 0, out[0]);
 }
 
 // The wanted lines of a large index read from fd in pieces of 1 MiB, each
@@ -208,12 +214,15 @@ Scan scanText(std::string_view text, std::span<const std::string_view> names, Fa
 // megabytes). A piece is read with 16 KiB on either side, where the line
 // before its first and the line across its end lie; a longer line is
 // Scan::tooLong.
-Scan scanFile(int fd, std::uint64_t size, const FaiNameTable& table, FaiKind kind, std::uint64_t fileSize,
-              unsigned threads, std::vector<FoundLine>& out) {
+Scan scanFile(int fd, std::uint64_t size, const FaiNameTable& table, std::size_t names, FaiKind kind,
+              std::uint64_t fileSize, unsigned threads, FoundLines& found) {
   constexpr std::uint64_t kPiece = 1 << 20, kMargin = 16 << 10;
   const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, size >> 22));
-  std::vector<std::vector<FoundLine>> found(parts);
-  const Scan answer = onThreads(parts, [&](std::size_t k) {
+  found.assign(parts, {});
+  return onThreads(parts, [&](std::size_t k) {
+    // Room for the names of the list, as many as one part may hold: memory
+    // touched only as lines are found, never copied as the list grows.
+    found[k].reserve(names);
     const std::uint64_t partFrom = size / parts * k, partTo = k + 1 == parts ? size : size / parts * (k + 1);
     std::unique_ptr<char[]> room(new char[kPiece + 2 * kMargin]);
     std::vector<FaiLine> lines;
@@ -252,9 +261,6 @@ Scan scanFile(int fd, std::uint64_t size, const FaiNameTable& table, FaiKind kin
     }
     return Scan::found;
   });
-  for (std::vector<FoundLine>& part : found)
-    for (FoundLine& line : part) out.push_back(std::move(line));
-  return answer;
 }
 
 }  // namespace
@@ -326,10 +332,10 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
   } else if (faiSize > 0) {
     // The lines of the names, read, and the line before each: each must
     // read as an index line, and the names on them must not repeat.
-    std::vector<FoundLine> found;
+    FoundLines found;
     Scan scan = Scan::tooLong;
     if (!faiText && head.find('\n') != std::string::npos)
-      scan = scanFile(faiFd, faiSize, FaiNameTable(*names), faiKind, input->size_, threads, found);
+      scan = scanFile(faiFd, faiSize, FaiNameTable(*names), names->size(), faiKind, input->size_, threads, found);
     if (scan == Scan::tooLong) {
       found.clear();
       if (!faiText) faiText = slurpShared(faiFd, faiSize, threads);
@@ -340,20 +346,25 @@ std::unique_ptr<IndexedInput> IndexedInput::openIndexed(const std::string& path,
     if (scan == Scan::found) {
       index.emplace();
       index->kind = faiKind;
-      index->entries.reserve(found.size());
-      input->before_.reserve(found.size());
+      std::size_t lines = 0;
+      for (const std::vector<FoundLine>& part : found) lines += part.size();
+      index->entries.reserve(lines);
+      input->before_.reserve(lines);
       // A name found on two lines repeats. The table of names for find()
       // is made when it is first asked for.
       input->entryOfName_.assign(names->size(), kNoEntry);
-      for (FoundLine& line : found) {
-        std::uint32_t& entry = input->entryOfName_[line.name];
-        if (entry != kNoEntry || index->entries.size() >= kNoEntry) {
-          index.reset();
-          break;
+      for (std::vector<FoundLine>& part : found) {
+        for (FoundLine& line : part) {
+          std::uint32_t& entry = input->entryOfName_[line.name];
+          if (entry != kNoEntry || index->entries.size() >= kNoEntry) {
+            index.reset();
+            break;
+          }
+          entry = static_cast<std::uint32_t>(index->entries.size());
+          index->entries.push_back(std::move(line.entry));
+          input->before_.push_back(line.before);
         }
-        entry = static_cast<std::uint32_t>(index->entries.size());
-        index->entries.push_back(std::move(line.entry));
-        input->before_.push_back(line.before);
+        if (!index) break;
       }
       input->namesMade_ = false;
     }
@@ -457,7 +468,9 @@ bool IndexedInput::matchesWith(std::size_t entry, Reads& reads) {
   // at most 64 KiB before it.
   constexpr std::uint64_t kLook = 1 << 16;
   const std::uint64_t from = e.offset > before + kLook ? e.offset - kLook : before;
-  std::string bytes;
+  // Room of the thread's own for the bytes looked at, kept from record to
+  // record (the checks of a million reads would allocate millions of times).
+  thread_local std::string bytes, got;
   bool ok = e.offset >= before && e.offset <= size_ && read(from, e.offset - from, bytes, reads) && !bytes.empty() &&
             bytes.back() == '\n';
   if (ok) {
@@ -485,7 +498,6 @@ bool IndexedInput::matchesWith(std::size_t entry, Reads& reads) {
     const std::uint64_t letters = std::min<std::uint64_t>(e.lineBases, e.length - first);
     const std::uint64_t start = e.offset + lineNumber * e.lineWidth;
     const std::uint64_t lineEnd = e.lineWidth - e.lineBases;
-    std::string got;
     if (!read(start, std::min(letters + lineEnd, size_ - std::min(start, size_)), got, reads) || got.size() < letters)
       return false;
     if (nonLetters(got.data(), letters, index_.kind) != 0) return false;
@@ -549,8 +561,10 @@ void IndexedInput::planReads(const std::vector<ByteRange>& ranges, Reads& reads)
   // Ranges less than 8 KiB apart are read together: one read of the
   // reads' records of the benchmark instead of one each, for a few KiB
   // more copied from the page cache (with 32 KiB the regions took no
-  // less time).
-  constexpr std::uint64_t kGap = 8 << 10, kSpan = 4 << 20;
+  // less time). A span of up to 512 KiB: the room a thread reads it into
+  // is made once and stays in the cache (4 MiB rooms, four threads' worth
+  // of new pages, took longer).
+  constexpr std::uint64_t kGap = 8 << 10, kSpan = 1 << 19;
   reads.spans.clear();
   reads.next = 0;
   for (const ByteRange& r : ranges) {

@@ -79,7 +79,7 @@ class IndexedInput {
   std::vector<ByteRange> checkRanges(std::size_t entry) const;
   /// The ranges the reads to come will read, in that order (a later call
   /// replaces the plan): a plain file reads neighbouring ranges (less than
-  /// 8 KiB apart, up to 4 MiB in all) with one read, then cuts the reads
+  /// 8 KiB apart, up to 512 KiB in all) with one read, then cuts the reads
   /// out of it; a BGZF file inflates their blocks ahead of the reads. The
   /// bytes read are the same as without.
   void readAhead(const std::vector<ByteRange>& ranges);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <unordered_set>
 
@@ -30,6 +31,17 @@ std::uint64_t wholeBelow() {
 // about a millisecond). The tests that read every record in stretches share
 // out every letter.
 std::uint64_t lettersPerPart() { return wholeBelow() == 0 ? 1 : std::uint64_t{1} << 20; }
+
+}  // namespace
+
+namespace {
+
+// Whether the bytes of a record (from the end of the record before it)
+// begin with its header line, `header` bytes long with its line end.
+bool startsAtHeader(std::string_view bytes, std::uint64_t header, char mark) {
+  return header > 0 && header <= bytes.size() && bytes[0] == mark &&
+         std::memchr(bytes.data(), '\n', static_cast<std::size_t>(header)) == bytes.data() + header - 1;
+}
 
 }  // namespace
 
@@ -150,7 +162,10 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   if (!input) return nullptr;
   const bool fastq = input->index().kind == FaiKind::fastq;
   if ((kind == Kind::fasta && fastq) || (kind == Kind::fastq && !fastq)) return nullptr;
-  std::vector<std::optional<std::vector<IndexPlan::Stretch>>> byEntry(input->index().entries.size());
+  // A plan of names alone wants every entry taken from the index (each is
+  // the line of a name of the list), each whole: no stretches to gather.
+  const bool namesAlone = plan.needs.empty();
+  std::vector<std::optional<std::vector<IndexPlan::Stretch>>> byEntry(namesAlone ? 0 : input->index().entries.size());
   for (const std::vector<std::string>& need : plan.needs) {
     bool met = false;
     for (const std::string& name : need) {
@@ -173,6 +188,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       std::optional<std::size_t> entry = input->entryOfName(first + k);
       if (!entry) entry = input->find(name);
       if (!entry) return nullptr;
+      if (namesAlone) continue;
       auto& stretches = byEntry[*entry];
       // A whole record needs no stretch (see below).
       if (!stretches) stretches.emplace();
@@ -180,9 +196,9 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   }
   auto reader = std::unique_ptr<IndexedReader>(new IndexedReader());
   reader->wanted_.reserve(input->index().entries.size());
-  for (std::size_t i = 0; i < byEntry.size(); ++i) {
-    if (!byEntry[i]) continue;
-    Wanted wanted{i, std::move(*byEntry[i]), true};
+  for (std::size_t i = 0; i < input->index().entries.size(); ++i) {
+    if (!namesAlone && !byEntry[i]) continue;
+    Wanted wanted{i, namesAlone ? std::vector<IndexPlan::Stretch>{} : std::move(*byEntry[i]), true};
     // Overlapping and touching stretches are read as one.
     if (wanted.stretches.size() > 1) {
       std::sort(wanted.stretches.begin(), wanted.stretches.end(),
@@ -235,9 +251,12 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     std::uint64_t bytes = 0;
     for (std::size_t i = from; i < to; ++i) {
       const Wanted& w = reader->wanted_[i];
-      std::vector<IndexedInput::ByteRange> check = input->checkRanges(w.entry);
-      ranges.insert(ranges.end(), check.begin(), check.end());
-      if (w.kept < 0) continue;
+      // The bytes of a record kept hold every byte its checks read.
+      if (w.kept < 0) {
+        std::vector<IndexedInput::ByteRange> check = input->checkRanges(w.entry);
+        ranges.insert(ranges.end(), check.begin(), check.end());
+        continue;
+      }
       const IndexedInput::ByteRange r = input->recordRange(w.entry);
       bytes += r.second - r.first;
       ranges.push_back(r);
@@ -245,6 +264,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
     return bytes;
   };
   std::vector<IndexedInput::ByteRange> ranges;
+  const char mark = fastq ? '@' : '>';
   auto checkPart = [&](std::size_t k) {
     const std::size_t from = reader->wanted_.size() / parts * k;
     const std::size_t to = k + 1 == parts ? reader->wanted_.size() : reader->wanted_.size() / parts * (k + 1);
@@ -266,6 +286,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       w.kept = static_cast<std::int64_t>(kept.size());
       w.keptSize = bytes.size();
       w.keptPart = k;
+      w.startsAtHeader = startsAtHeader(bytes, input->headerRange(w.entry).second - input->headerRange(w.entry).first, mark);
       kept += bytes;
     }
     checked[k] = 1;
@@ -285,6 +306,7 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
       }
       w.kept = static_cast<std::int64_t>(reader->kept_[0].size());
       w.keptSize = bytes.size();
+      w.startsAtHeader = startsAtHeader(bytes, input->headerRange(w.entry).second - input->headerRange(w.entry).first, mark);
       reader->kept_[0] += bytes;
     }
   } else {
@@ -314,17 +336,50 @@ std::unique_ptr<IndexedReader> IndexedReader::open(const std::string& path, cons
   input->readAhead(ranges);
   reader->input_ = std::move(input);
   reader->threads_ = plan.threads;
+  reader->names_ = plan.names;
   return reader;
+}
+
+// Each record read is looked up in the name list after it: the memory of
+// the look-ups of records [from, to) is fetched (see prefetchNames()).
+void IndexedReader::prefetchNames(std::size_t from, std::size_t to) const {
+  const std::vector<FaiEntry>& entries = input_->index().entries;
+  std::string_view names[32];
+  std::size_t n = 0;
+  for (std::size_t k = from; k < std::min(to, wanted_.size()) && n < std::size(names); ++k)
+    names[n++] = entries[wanted_[k].entry].name;
+  ::prefetchNames(*names_, std::span<const std::string_view>(names, n));
+}
+
+// Up to this many records kept one after another, each starting at its
+// header line, are one chunk.
+constexpr std::size_t kJoined = 16;
+
+// Whether wanted_[k] is read on from the chunk of the record before it: both
+// kept, one after the other, and k's bytes begin with its header line.
+bool IndexedReader::readsOn(std::size_t k) const {
+  const Wanted& before = wanted_[k - 1];
+  const Wanted& w = wanted_[k];
+  return before.kept >= 0 && w.kept >= 0 && w.startsAtHeader && w.keptPart == before.keptPart &&
+         static_cast<std::uint64_t>(w.kept) == static_cast<std::uint64_t>(before.kept) + before.keptSize;
 }
 
 std::optional<IndexedReader::Chunk> IndexedReader::next() {
   if (at_ >= wanted_.size()) {return std::nullopt;}
+  if (at_ == 0 && names_ != nullptr) prefetchNames(0, kJoined);
   const Wanted& wanted = wanted_[at_];
   Chunk chunk;
   chunk.stretched = !wanted.whole;
   bool ok = true;
+  std::size_t records = 1;
   if (wanted.kept >= 0) {
-    chunk.bytes.assign(kept_[wanted.keptPart], static_cast<std::size_t>(wanted.kept), wanted.keptSize);
+    // Up to kJoined records kept one after another, each starting at its
+    // header line, are one chunk: read from it as from the file, where
+    // nothing but records the run leaves out lies between them.
+    while (records < kJoined && at_ + records < wanted_.size() && readsOn(at_ + records)) ++records;
+    const Wanted& last = wanted_[at_ + records - 1];
+    const std::size_t from = static_cast<std::size_t>(wanted.kept);
+    chunk.bytes.assign(kept_[wanted.keptPart], from, static_cast<std::size_t>(last.kept) + last.keptSize - from);
   } else {
     ok = chunk.stretched ? input_->headerBytes(wanted.entry, chunk.bytes) : input_->recordBytes(wanted.entry, chunk.bytes);
   }
@@ -334,7 +389,9 @@ std::optional<IndexedReader::Chunk> IndexedReader::next() {
   if (!ok && input_->blocked())
     fail(2, "Cannot read %s: corrupt or truncated BGZF data\n", input_->path().c_str());
   if (!ok) fail(2, "Cannot read %s: the index %s.fai does not match it\n", input_->path().c_str(), input_->path().c_str());
-  if (!chunk.stretched) ++at_;
+  // The records of the next chunk are looked up after those of this one.
+  if (names_ != nullptr) prefetchNames(at_ + records, at_ + records + kJoined);
+  if (!chunk.stretched) at_ += records;
   return chunk;
 }
 

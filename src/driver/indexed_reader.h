@@ -67,7 +67,10 @@ class IndexedReader {
   bool fastq() const;
 
   /// The next bytes to read records from: a record's bytes with whatever
-  /// the index leaves out before it; or, for a long record read in
+  /// the index leaves out before it (and, joined to them, those of up to 15
+  /// records read after it whose bytes begin with their header lines:
+  /// nothing but records the run leaves out lies between them in the file,
+  /// so a reader reads them as it reads the file); or, for a long record read in
   /// stretches, its header line only, after which fill() gives the last
   /// record read from them its letters. None after the last. Ends the run
   /// with status 2 when the bytes cannot be read (a damaged BGZF block, a
@@ -101,7 +104,12 @@ class IndexedReader {
     std::int64_t kept = -1;
     std::size_t keptSize = 0;
     std::size_t keptPart = 0;
+    // Its bytes begin with its header line (nothing of another record, no
+    // stray line, before it): read after the record kept before it, it
+    // reads as it does alone.
+    bool startsAtHeader = false;
   };
+  bool readsOn(std::size_t k) const;
   static bool worthIt(const IndexedInput& input, const std::vector<Wanted>& wanted, unsigned threads);
   /// The stretches, cut to a record of `length` letters, shared out among
   /// the threads that code them (see fill()): none when no letter is read.
@@ -113,7 +121,10 @@ class IndexedReader {
     std::string scratch;
   };
 
+  void prefetchNames(std::size_t from, std::size_t to) const;
+
   std::unique_ptr<IndexedInput> input_;
+  const NameSet* names_ = nullptr;  // the list the records read will be looked up in
   std::vector<Wanted> wanted_;
   std::vector<std::string> kept_;
   std::size_t at_ = 0;

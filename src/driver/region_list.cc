@@ -197,17 +197,26 @@ std::optional<RegionList> regionList(const Options& options) {
 }
 
 void readNameList(const std::string& file, NameSet& set) {
-  static constexpr ByteSet kLineEnd("\n");
   Source source(file);  // ends the run when it cannot be opened
   // The names take no more room than the file: room for them at once, not
   // twice that as the text grows.
   if (auto size = source.size(); size && set.text.empty()) set.text.reserve(*size);
   CharReader& in = source.start();
-  std::string line;
-  while (in.peek() != EOF) {
-    line.clear();
-    in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { line.append(s.data(), s.size()); });
-    addNameLines(set, line);
+  // Whole lines, about 1 MiB of them at a time, go to addNameLines(), which
+  // adds many names at once faster than one by one.
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string piece;
+  for (;;) {
+    const std::span<const char> window = in.window();
+    if (window.empty()) break;
+    piece.append(window.data(), window.size());
+    in.advance(window.size());
+    if (piece.size() < kPiece) continue;
+    const std::size_t end = piece.rfind('\n');
+    if (end == std::string::npos) continue;  // a line longer than the piece: read on
+    addNameLines(set, std::string_view(piece).substr(0, end + 1));
+    piece.erase(0, end + 1);
   }
+  addNameLines(set, piece);
   if (!source.finish()) fail(2, "Cannot read %s\n", source.name().c_str());
 }

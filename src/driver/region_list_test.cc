@@ -1,8 +1,11 @@
 #include "driver/region_list.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "core/diag.h"
+#include "ops/record_filter.h"
 
 namespace {
 
@@ -142,6 +145,35 @@ TEST(ReadRegionLinesDeathTest, ABadLineEndsTheRunWithStatus2) {
   CharReader in = CharReader::fromString("chr1\t1\t5\nchr1\t9\t5\n");
   EXPECT_EXIT(readRegionLines(in, "r.bed", RegionFile::bed, list), testing::ExitedWithCode(2),
               "^Error: r.bed line 2: end is before start\n$");
+}
+
+// A list longer than the pieces it is read in (about 1 MiB), with lines
+// across the borders of the pieces, one longer than a piece, and no line end
+// at its end: every name is read.
+TEST(ReadNameList, ReadsEveryNameOfAListLongerThanAPiece) {
+  std::string text;
+  std::vector<std::string> names;
+  for (int i = 0; text.size() < (3u << 20); ++i) {
+    names.push_back("name" + std::to_string(i));
+    text += names.back() + (i % 3 == 0 ? " a description\n" : "\n");
+    if (i == 50000) {
+      names.push_back(std::string(1500000, 'x'));
+      text += names.back() + "\n";
+    }
+  }
+  names.push_back("last");
+  text += "last";
+  char path[] = "/tmp/region_list_testXXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+  NameSet set;
+  readNameList(path, set);
+  ::unlink(path);
+  EXPECT_EQ(nameCount(set), names.size());
+  for (const std::string& name : names) EXPECT_TRUE(findName(set, name)) << name.substr(0, 20);
+  EXPECT_EQ(namesNotFound(set), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ops/record_filter.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "core/diag.h"
@@ -29,10 +30,13 @@ std::size_t slotOf(const NameSet& set, std::string_view name, std::uint32_t hash
   return at;
 }
 
-void grow(NameSet& set) {
+// A table twice as large, or more: at least twice `names` slots.
+void grow(NameSet& set, std::size_t names = 0) {
   std::vector<std::uint64_t> old;
   old.swap(set.slots);
-  set.slots.assign(old.empty() ? 1024 : old.size() * 2, 0);
+  std::size_t size = old.empty() ? 1024 : old.size() * 2;
+  while (size < names * 2) size *= 2;
+  set.slots.assign(size, 0);
   const std::size_t mask = set.slots.size() - 1;
   for (std::uint64_t slot : old) {
     if (slot == 0) continue;
@@ -65,6 +69,32 @@ bool findName(NameSet& set, std::string_view name) {
   return true;
 }
 
+void prefetchNames(const NameSet& set, std::span<const std::string_view> names) {
+  if (set.slots.empty()) return;
+  const std::size_t mask = set.slots.size() - 1;
+  constexpr std::size_t kBatch = 32;
+  std::uint32_t hashes[kBatch];
+  std::uint32_t held[kBatch];
+  for (std::size_t from = 0; from < names.size(); from += kBatch) {
+    const std::size_t n = std::min(kBatch, names.size() - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = hashOf(names[from + i]);
+      __builtin_prefetch(&set.slots[hashes[i] & mask]);
+    }
+    // The first slot of each probe (a name further along is rare at half
+    // load): the name it holds, if its hash is the name's.
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t slot = set.slots[hashes[i] & mask];
+      if (slot == 0 || (slot >> 32) != hashes[i]) continue;
+      held[m] = static_cast<std::uint32_t>(slot) - 1;
+      __builtin_prefetch(&set.starts[held[m]]);
+      ++m;
+    }
+    for (std::size_t i = 0; i < m; ++i) __builtin_prefetch(set.text.data() + set.starts[held[i]]);
+  }
+}
+
 std::size_t nameCount(const NameSet& set) { return set.found.size(); }
 
 std::size_t namesNotFound(const NameSet& set) {
@@ -74,14 +104,31 @@ std::size_t namesNotFound(const NameSet& set) {
 }
 
 void addNameLines(NameSet& set, std::string_view text) {
+  // The names are added a batch at a time: the slots of a batch are
+  // fetched together before any is added, where adding them one by one
+  // would wait for memory at each (the table of a long list is megabytes).
+  constexpr std::size_t kBatch = 32;
+  std::string_view batch[kBatch];
+  // Room for a name on every line at once (at most as many names), not
+  // the table grown and filled again step by step.
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  if ((set.found.size() + lines) * 2 > set.slots.size()) grow(set, set.found.size() + lines);
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && isBlankOrCr(text[i])) ++i;
-    const std::size_t from = i;
-    while (i < text.size() && !isWhite(text[i])) ++i;
-    if (from < i) addName(set, text.substr(from, i - from));
-    while (i < text.size() && text[i] != '\n') ++i;
-    ++i;
+    std::size_t n = 0;
+    while (n < kBatch && i < text.size()) {
+      while (i < text.size() && isBlankOrCr(text[i])) ++i;
+      const std::size_t from = i;
+      while (i < text.size() && !isWhite(text[i])) ++i;
+      if (from < i) batch[n++] = text.substr(from, i - from);
+      while (i < text.size() && text[i] != '\n') ++i;
+      ++i;
+    }
+    // Room for the whole batch first, so the slots fetched stay its slots.
+    while ((set.found.size() + n) * 2 > set.slots.size()) grow(set);
+    const std::size_t mask = set.slots.size() - 1;
+    for (std::size_t k = 0; k < n; ++k) __builtin_prefetch(&set.slots[hashOf(batch[k]) & mask]);
+    for (std::size_t k = 0; k < n; ++k) addName(set, batch[k]);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,19 @@ struct NameSet {
 void addName(NameSet& set, std::string_view name);
 /// Whether the set holds the name; marks it found when it does.
 bool findName(NameSet& set, std::string_view name);
+/// Brings into the cache what findName() will read for each of `names`:
+/// the slots of all of them at once, then where the names they hold begin,
+/// then the texts. For a reader that knows the names of the records to come
+/// (a set of a hundred thousand names is megabytes, out of the cache, and
+/// each look-up would wait for memory three times). Changes nothing.
+void prefetchNames(const NameSet& set, std::span<const std::string_view> names);
 /// How many names the set holds, and how many no record had.
 std::size_t nameCount(const NameSet& set);
 std::size_t namesNotFound(const NameSet& set);
 
 /// Adds the first word of every line of `text` (blanks before it skipped;
-/// lines without a word add nothing).
+/// lines without a word add nothing). The table is made large enough for a
+/// name on every line first: for texts of a piece of a list at a time.
 void addNameLines(NameSet& set, std::string_view text);
 
 /// Which records pass. The name tests (the list and the pattern, both when

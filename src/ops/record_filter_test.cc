@@ -32,6 +32,60 @@ TEST(NameSet, EmptySetFindsNothing) {
   EXPECT_EQ(nameCount(set), 0u);
 }
 
+// Names are added a batch at a time: where a name falls in its batch, and a
+// name that repeats inside one batch or across two, change nothing.
+TEST(NameSet, AddsLinesInBatchesAsOneByOne) {
+  const struct {
+    const char* what;
+    int names;
+    int repeatEvery;  // every so many lines repeats the name of the line before (0: none)
+    int blankEvery;   // every so many lines is blank (0: none)
+  } cases[] = {
+      {"one batch less a name", 31, 0, 0},
+      {"one batch", 32, 0, 0},
+      {"one batch and a name", 33, 0, 0},
+      {"a name repeated on the next line, across batch borders too", 200, 3, 0},
+      {"blank lines between", 200, 0, 4},
+      {"past the first table, repeats and blank lines", 5000, 7, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    NameSet one;
+    for (int i = 0; i < c.names; ++i) {
+      const bool repeat = c.repeatEvery != 0 && i > 0 && i % c.repeatEvery == 0;
+      const std::string name = "n" + std::to_string(repeat ? i - 1 : i);
+      if (c.blankEvery != 0 && i % c.blankEvery == 0) text += "  \n";
+      text += name + " more\n";
+      addName(one, name);
+    }
+    NameSet batched;
+    addNameLines(batched, text);
+    EXPECT_EQ(batched.text, one.text);
+    EXPECT_EQ(batched.starts, one.starts);
+    EXPECT_EQ(nameCount(batched), nameCount(one));
+    for (int i = 0; i <= c.names; ++i) EXPECT_EQ(findName(batched, "n" + std::to_string(i)), findName(one, "n" + std::to_string(i)));
+  }
+}
+
+TEST(NameSet, FetchingAheadChangesNothing) {
+  NameSet empty;
+  const std::vector<std::string_view> one{"n1"};
+  prefetchNames(empty, one);
+  EXPECT_EQ(nameCount(empty), 0u);
+  NameSet set;
+  for (int i = 0; i < 3000; ++i) addName(set, "n" + std::to_string(i));
+  // Names held and names not held (whose first slot may hold another), in
+  // batches of every size about the one it fetches at a time.
+  std::vector<std::string> text;
+  for (int i = 0; i < 6000; ++i) text.push_back("n" + std::to_string(i));
+  const std::vector<std::string_view> names(text.begin(), text.end());
+  for (std::size_t n : {0u, 1u, 31u, 32u, 33u, 6000u}) prefetchNames(set, std::span(names).first(n));
+  EXPECT_EQ(namesNotFound(set), 3000u);
+  EXPECT_TRUE(findName(set, "n2999"));
+  EXPECT_FALSE(findName(set, "n3000"));
+}
+
 struct FilterCase {
   const char* description;
   bool list;

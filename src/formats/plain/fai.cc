@@ -370,24 +370,41 @@ FaiNameTable::FaiNameTable(std::span<const std::string_view> names) : names_(nam
   mask_ = size - 1;
   bits_.assign(size / 8, 0);  // 16 bits a name or more
   bitMask_ = size * 8 - 1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::uint64_t h = nameHash(names[i]);
-    const std::size_t bit = (h >> 20) & bitMask_;
-    bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    for (std::size_t k = h & mask_;; k = (k + 1) & mask_) {
-      if (slots_[k] == 0) {
-        slots_[k] = (h & 0xffffffff00000000u) | (i + 1);
-        break;
+  // A batch of names at a time: their slots are fetched together before any
+  // is put in (one by one, each would wait for memory).
+  constexpr std::size_t kBatch = 32;
+  std::uint64_t hashes[kBatch];
+  for (std::size_t from = 0; from < names.size(); from += kBatch) {
+    const std::size_t n = std::min(kBatch, names.size() - from);
+    for (std::size_t j = 0; j < n; ++j) {
+      hashes[j] = nameHash(names[from + j]);
+      __builtin_prefetch(&slots_[hashes[j] & mask_]);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t i = from + j;
+      const std::uint64_t h = hashes[j];
+      const std::size_t bit = (h >> 20) & bitMask_;
+      bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+      for (std::size_t k = h & mask_;; k = (k + 1) & mask_) {
+        if (slots_[k] == 0) {
+          slots_[k] = (h & 0xffffffff00000000u) | (i + 1);
+          break;
+        }
+        if (names_[(slots_[k] & 0xffffffffu) - 1] == names[i]) break;
       }
-      if (names_[(slots_[k] & 0xffffffffu) - 1] == names[i]) break;
     }
   }
 }
 
+std::uint64_t FaiNameTable::hashOf(std::string_view name) { return nameHash(name); }
+
 std::optional<std::uint32_t> FaiNameTable::find(std::string_view name) const {
   const std::uint64_t h = nameHash(name);
-  const std::size_t bit = (h >> 20) & bitMask_;
-  if ((bits_[bit >> 6] >> (bit & 63) & 1) == 0) return std::nullopt;
+  if (!mayHold(h)) return std::nullopt;
+  return find(name, h);
+}
+
+std::optional<std::uint32_t> FaiNameTable::find(std::string_view name, std::uint64_t h) const {
   const std::uint64_t tag = h & 0xffffffff00000000u;
   for (std::size_t k = h & mask_;; k = (k + 1) & mask_) {
     const std::uint64_t slot = slots_[k];
@@ -401,23 +418,51 @@ void scanFaiLines(std::string_view text, std::size_t from, std::size_t to, std::
                   const FaiNameTable& table, std::vector<FaiLine>& hits) {
   const char* base = text.data();
   const char* end = base + text.size();
+  // Lines are taken a batch at a time, each step of the look-up done for
+  // the whole batch before the next: the bit set's and the table's memory
+  // (a few megabytes for a hundred thousand names, out of the cache) is
+  // fetched for all of them at once instead of waited for line by line.
+  constexpr std::size_t kBatch = 32;
+  struct Named {
+    std::size_t at, previous, length;
+    std::uint64_t hash;
+    bool named;
+  };
+  Named batch[kBatch];
   std::size_t at = from;
   while (at < to) {
-    const char* line = base + at;
-    // The name: up to the line's first TAB (names are short: a loop of its
-    // own beats a call of memchr).
-    const char* tab = line;
-    while (tab < end && *tab != '\t' && *tab != '\n') ++tab;
-    if (tab < end && *tab == '\t') {
-      if (auto name = table.find(std::string_view(line, static_cast<std::size_t>(tab - line))))
-        hits.push_back(FaiLine{at, previous, *name});
+    std::size_t n = 0;
+    for (; n < kBatch && at < to; ++n) {
+      const char* line = base + at;
+      // The name: up to the line's first TAB (names are short: a loop of
+      // its own beats a call of memchr). A line without one names nothing.
+      const char* tab = line;
+      while (tab < end && *tab != '\t' && *tab != '\n') ++tab;
+      const bool named = tab < end && *tab == '\t';
+      const std::size_t length = static_cast<std::size_t>(tab - line);
+      batch[n] = Named{at, previous, length, 0, named};
+      if (named) {
+        batch[n].hash = FaiNameTable::hashOf(std::string_view(line, length));
+        table.prefetchBits(batch[n].hash);
+      }
+      const char* lineEnd = tab < end && *tab == '\n' ? tab
+                            : tab < end ? static_cast<const char*>(std::memchr(tab, '\n', static_cast<std::size_t>(end - tab)))
+                                        : nullptr;
+      if (lineEnd == nullptr) lineEnd = end;
+      previous = at;
+      at = static_cast<std::size_t>(lineEnd - base) + 1;
     }
-    const char* lineEnd = tab < end && *tab == '\n' ? tab
-                          : tab < end ? static_cast<const char*>(std::memchr(tab, '\n', static_cast<std::size_t>(end - tab)))
-                                      : nullptr;
-    if (lineEnd == nullptr) lineEnd = end;
-    previous = at;
-    at = static_cast<std::size_t>(lineEnd - base) + 1;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!batch[k].named || !table.mayHold(batch[k].hash)) continue;
+      table.prefetchSlot(batch[k].hash);
+      batch[kept++] = batch[k];
+    }
+    for (std::size_t k = 0; k < kept; ++k) {
+      const Named& line = batch[k];
+      const std::string_view name(base + line.at, line.length);
+      if (auto number = table.find(name, line.hash)) hits.push_back(FaiLine{line.at, line.previous, *number});
+    }
   }
 }
 

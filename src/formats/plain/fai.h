@@ -135,6 +135,19 @@ class FaiNameTable {
   /// The number of the name in the list, or none.
   std::optional<std::uint32_t> find(std::string_view name) const;
 
+  /// find() in steps, for a scan that looks up many names at once and
+  /// fetches the memory of each step ahead of it: the name's hash; whether
+  /// the bit set lets it through (most names not wanted stop there); then
+  /// the look-up proper, find() with the hash known.
+  static std::uint64_t hashOf(std::string_view name);
+  bool mayHold(std::uint64_t hash) const {
+    const std::size_t bit = (hash >> 20) & bitMask_;
+    return (bits_[bit >> 6] >> (bit & 63) & 1) != 0;
+  }
+  void prefetchBits(std::uint64_t hash) const { __builtin_prefetch(&bits_[((hash >> 20) & bitMask_) >> 6]); }
+  void prefetchSlot(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  std::optional<std::uint32_t> find(std::string_view name, std::uint64_t hash) const;
+
  private:
   std::span<const std::string_view> names_;
   std::vector<std::uint64_t> slots_;  // upper half of the hash, number + 1 (0: empty)

@@ -180,6 +180,44 @@ TEST(ScanFai, FindsTheLinesOfTheNamesAndNoOther) {
   }
 }
 
+// The lines are looked up in batches: what one finds does not depend on
+// where a line falls in its batch, nor on the lines beside it.
+TEST(ScanFai, FindsLinesWhereverTheyFallInABatch) {
+  const struct {
+    const char* what;
+    int lines;
+    int every;       // every so many lines is wanted, from the first
+    int untabbed;    // every so many lines has no TAB (0: none)
+  } cases[] = {
+      {"one batch less a line", 31, 1, 0},
+      {"one batch", 32, 1, 0},
+      {"one batch and a line", 33, 1, 0},
+      {"lines 0, 31, 62, ...: the last of a batch and on", 200, 31, 0},
+      {"lines 0, 32, 64, ...: the first of each batch", 200, 32, 0},
+      {"lines 0, 33, 66, ...", 200, 33, 0},
+      {"every third wanted, every fifth without a TAB", 100, 3, 5},
+      {"every line wanted, every other without a TAB", 97, 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    std::vector<std::string> wanted;
+    std::string expected;
+    for (int i = 0; i < c.lines; ++i) {
+      const std::string name = "r" + std::to_string(i);
+      const bool tabbed = c.untabbed == 0 || i % c.untabbed != 0;
+      text += tabbed ? name + "\t150\t" + std::to_string(i * 200) + "\t150\t151\n" : name + "\n";
+      if (i % c.every != 0) continue;
+      wanted.push_back(name);
+      if (!tabbed) continue;
+      if (!expected.empty()) expected += ' ';
+      expected += name + "@" + std::to_string(i + 1);
+    }
+    const std::vector<std::string_view> names(wanted.begin(), wanted.end());
+    EXPECT_EQ(scanned(text, names, 1), expected);
+  }
+}
+
 TEST(ScanFai, ThreadsFindWhatOneFinds) {
   // More than 8 MiB: four parts, whose borders fall inside lines.
   std::string text;
