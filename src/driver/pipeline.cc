@@ -601,7 +601,8 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
 
   // --gff: the annotation is read whole first and held; the records stream.
   Gff3Annotation annotation;
-  for (const std::string& file : options.gffFiles) readAnnotation(file, annotation, keys);
+  for (const std::string& file : options.gffFiles)
+    readAnnotation(file, annotation, keys, static_cast<int>(options.threads));
 
   std::unique_ptr<RecordStream> records =
       in != nullptr ? std::make_unique<RecordStream>(*in, options.inputFormat, alphabet, keys)

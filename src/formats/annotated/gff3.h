@@ -61,9 +61,17 @@ struct Gff3Annotation {
 /// end that is not a number from 1 up, a start after the end, an unknown
 /// strand or a bad phase gives one warning naming `fileName` and the line
 /// number, and is skipped. Comment and directive lines are skipped; after a
-/// "###" line no later line adds to a feature begun before it.
+/// "###" line no later line adds to a feature begun before it. The lines
+/// are parsed in chunks of whole lines of about `how.chunkBytes`, with
+/// `how.threads` above 1 on that many threads (the calling one included),
+/// and taken in input order: the same annotation and the same messages
+/// however many threads.
+struct Gff3Reading {
+  int threads = 1;
+  std::size_t chunkBytes = std::size_t{1} << 20;
+};
 void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharReader& in,
-                        std::string_view fileName);
+                        std::string_view fileName, Gff3Reading how = {});
 
 /// Appends copies of the features held for the record's name to its feature
 /// list (creating the list), and marks that seqid as attached. A record whose
