@@ -381,6 +381,11 @@ struct GffChunk {
   ChunkEnd end = ChunkEnd::more;
   std::vector<LineFacts> lines;
   std::string derived;  // group keys and qualifier texts, one after another
+  // Where each line's texts lie in `derived`, as it grows.
+  struct Placed {
+    std::size_t groupFrom = 0, groupLength = 0, qualifiersFrom = 0, qualifiersLength = 0;
+  };
+  std::vector<Placed> placed;
   bool outOfMemory = false;
   bool linesRead = false;  // the first pass is done (set under the helpers' lock)
 };
@@ -460,21 +465,25 @@ bool nextChunk(CharReader& in, GffChunk& chunk, std::size_t chunkBytes) {
 void readChunkLines(GffChunk& chunk) {
   chunk.lines.clear();
   chunk.derived.clear();
+  chunk.placed.clear();
   chunk.outOfMemory = false;
   LineQualifiers qualifiers;
-  // The derived texts are placed by offset first: `derived` grows as they come.
-  struct Placed {
-    std::size_t groupFrom = 0, groupLength = 0, qualifiersFrom = 0, qualifiersLength = 0;
-  };
-  std::vector<Placed> placed;
+  std::vector<GffChunk::Placed>& placed = chunk.placed;
   try {
+    // The room of a chunk is kept for the next one read into it: sizes
+    // about those of the texts of a genome's annotation, so that the room
+    // seldom grows (allocations this large are mapped, and unmapping one
+    // stops every thread of the process a moment).
+    chunk.derived.reserve(chunk.text.size() + chunk.text.size() / 4);
+    chunk.lines.reserve(chunk.text.size() / 32);
+    placed.reserve(chunk.text.size() / 32);
     std::string_view text = chunk.text;
     while (!text.empty()) {
       const std::size_t newline = text.find('\n');
       std::string_view line = text.substr(0, newline);
       text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
       LineFacts& facts = chunk.lines.emplace_back();
-      Placed& where = placed.emplace_back();
+      GffChunk::Placed& where = placed.emplace_back();
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (line == "###") {
         facts.kind = LineKind::groupsEnd;

@@ -68,7 +68,7 @@ struct Gff3Annotation {
 /// however many threads.
 struct Gff3Reading {
   int threads = 1;
-  std::size_t chunkBytes = std::size_t{1} << 20;
+  std::size_t chunkBytes = std::size_t{1} << 18;
 };
 void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharReader& in,
                         std::string_view fileName, Gff3Reading how = {});
