@@ -495,105 +495,6 @@ bool goesParallel(const Options& options, const Run& run, const Alphabet& alphab
   return !options.bothStrands || alphabet.hasComplement();
 }
 
-// A record read on a thread of its own, with what reading it said.
-struct ReadRecord {
-  SequenceSet batch;  // the record, alone
-  MessageSink said;
-  std::uint32_t operand = 0;
-  bool found = false;  // false: the input ended (or failed) here
-};
-
-// The streaming loop with the next record read while one is cut: one thread
-// reads the records into two rooms in turn, each with its messages caught;
-// the calling thread writes what reading a record said, then cuts it (its
-// features in groups on the other threads), then hands its room back. The
-// messages, the output and a failure come in the one-thread order, and no
-// piece outlives its record's cut (-f alone, each piece written as it
-// comes), so the room is free once cut.
-void readAheadAndCut(Run& run, RecordStream& records, CharWriter& out) {
-  std::array<ReadRecord, 2> rooms;
-  for (ReadRecord& room : rooms) room.batch.sequences.resize(1);
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::uint64_t read = 0;  // records read (the last one perhaps the end)
-  std::uint64_t cut = 0;   // records the calling thread is through with
-  bool stopping = false;
-  std::thread reader([&] {
-    for (std::uint64_t k = 0;; ++k) {
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stopping || k < cut + rooms.size(); });
-        if (stopping) return;
-      }
-      ReadRecord& room = rooms[k % rooms.size()];
-      divertMessages(&room.said);
-      room.found = false;
-      try {
-        room.found = records.next(room.batch.sequences.front());
-        if (room.found) room.operand = static_cast<std::uint32_t>(records.operandOfLast());
-      } catch (const DivertedFailure&) {
-      } catch (const std::bad_alloc&) {
-        room.said.failure = MessageSink::Failure{2, "Out of memory\n"};
-      }
-      divertMessages(nullptr);
-      {
-        std::lock_guard lock(mutex);
-        ++read;
-      }
-      changed.notify_all();
-      if (!room.found || room.said.failure) return;
-    }
-  });
-  auto stop = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    changed.notify_all();
-    reader.join();
-  };
-  try {
-    for (std::uint64_t k = 0;; ++k) {
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return read > k; });
-      }
-      ReadRecord& room = rooms[k % rooms.size()];
-      writeMessages(room.said.text);
-      room.said.text.clear();
-      if (room.said.failure) {
-        stop();
-        fail(room.said.failure->status, "%s", room.said.failure->message.c_str());
-      }
-      if (!room.found) break;
-      run.operand = room.operand;
-      run.cut(room.batch);
-      {
-        std::lock_guard lock(mutex);
-        ++cut;
-      }
-      changed.notify_all();
-      // Output that can no longer be written ends the run early.
-      if (out.error() != 0) break;
-    }
-  } catch (...) {
-    if (reader.joinable()) stop();
-    throw;
-  }
-  if (reader.joinable()) stop();
-}
-
-// The runs whose next record is read while one is cut: those whose long
-// records have their features cut in groups, without a progress line (it
-// asks the stream where it is), from a format named by -I whose reader adds
-// no feature keys (the cutting reads the key table; a format found from the
-// content may be one that does).
-bool readsAhead(const Options& options, const Run& run, const ProgressMeter& meter) {
-  static constexpr std::string_view kPlain[] = {"fasta", "fastq", "tab"};
-  return run.featureGroupsFrom && meter.style == ProgressStyle::none &&
-         std::find(std::begin(kPlain), std::end(kPlain), options.inputFormat) != std::end(kPlain);
-}
-
 // The runs whose long records have their features cut in groups on several
 // threads: -f the only kind of piece, and each piece written on its own as
 // it comes (no -B, no --label, a writer that keeps nothing to the end).
@@ -765,11 +666,6 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     };
     stage.beforeReaderFault = [&](std::size_t k) { records->refuseUnsound(k); };
     runParallel(stage, out);
-  } else if (readsAhead(options, run, meter) && takeThreads(*run.threads, 1) == 1) {
-    ThreadHold cutting(*run.threads);
-    run.keepsRecords = true;
-    readAheadAndCut(run, *records, out);
-    giveThreads(*run.threads, 1);
   } else {
     ThreadHold cutting(*run.threads);
     run.keepsRecords = true;

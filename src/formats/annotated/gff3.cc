@@ -731,6 +731,7 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
 
   settleAll(reading.pending, annotation);
   annotation.keys = &keys;
+  annotation.threads = std::max(annotation.threads, threads);
   // What the arrays reserved while growing is given back: the annotation is
   // held for the whole run. (The text's room was never touched and costs no
   // memory; copying it into a smaller block would.)
@@ -740,17 +741,14 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
   }
 }
 
-bool attachFeatures(Sequence& record, Gff3Annotation& annotation) {
-  if (!record.name) return false;
-  auto found = annotation.byName.find(*record.name);
-  if (found == annotation.byName.end()) return false;
-  Gff3Seqid& entry = annotation.seqids[found->second];
-  entry.attached = true;
-  if (entry.features.empty()) return false;
-  FeatureList& list = record.features ? *record.features : record.features.emplace();
-  list.items.reserve(list.items.size() + entry.features.size());
-  for (const Gff3Feature& held : entry.features) {
-    Feature& feature = list.items.emplace_back();
+namespace {
+
+// Makes the held features [from, to) of `entry` the features `into` points at.
+void copyFeatures(const Gff3Seqid& entry, const Gff3Annotation& annotation, std::size_t from, std::size_t to,
+                  Feature* into) {
+  for (std::size_t i = from; i < to; ++i) {
+    const Gff3Feature& held = entry.features[i];
+    Feature& feature = into[i - from];
     feature.keyTable = annotation.keys;
     feature.key = held.key;
     feature.strand = held.strand;
@@ -759,6 +757,36 @@ bool attachFeatures(Sequence& record, Gff3Annotation& annotation) {
     feature.segments.assign(first, first + held.segmentCount);
     feature.qualifiers.emplace(entry.qualifierText.view().substr(held.qualifierStart, held.qualifierLength));
   }
+}
+
+// Features of one seqid from this many on are copied on several threads.
+constexpr std::size_t kCopiedOnThreads = 4096;
+
+}  // namespace
+
+bool attachFeatures(Sequence& record, Gff3Annotation& annotation) {
+  if (!record.name) return false;
+  auto found = annotation.byName.find(*record.name);
+  if (found == annotation.byName.end()) return false;
+  Gff3Seqid& entry = annotation.seqids[found->second];
+  entry.attached = true;
+  if (entry.features.empty()) return false;
+  FeatureList& list = record.features ? *record.features : record.features.emplace();
+  const std::size_t count = entry.features.size();
+  const std::size_t at = list.items.size();
+  list.items.resize(at + count);
+  Feature* into = list.items.data() + at;
+  const std::size_t threads =
+      count >= kCopiedOnThreads ? std::min<std::size_t>(static_cast<std::size_t>(std::max(annotation.threads, 1)), count / 1024) : 1;
+  // The features in consecutive parts, the first on the calling thread.
+  std::vector<std::thread> helpers;
+  const std::size_t part = (count + threads - 1) / std::max<std::size_t>(threads, 1);
+  for (std::size_t k = 1; k < threads; ++k) {
+    const std::size_t from = k * part, to = std::min(count, from + part);
+    if (from < to) helpers.emplace_back([&, from, to] { copyFeatures(entry, annotation, from, to, into + from); });
+  }
+  copyFeatures(entry, annotation, 0, std::min(count, part), into);
+  for (std::thread& helper : helpers) helper.join();
   return true;
 }
 

@@ -45,6 +45,7 @@ struct Gff3Annotation {
   const FeatureKeyTable* keys = nullptr;                 // the table the keys index
   std::vector<Gff3Seqid> seqids;                         // in the order of their first line
   std::unordered_map<std::string, std::size_t> byName;  // seqid -> index into seqids
+  int threads = 1;  // the threads attachFeatures copies a seqid's many features on
 };
 
 /// Reads feature lines until a "##FASTA" line (consumed) or a line that begins
@@ -74,7 +75,8 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
                         std::string_view fileName, Gff3Reading how = {});
 
 /// Appends copies of the features held for the record's name to its feature
-/// list (creating the list), and marks that seqid as attached. A record whose
+/// list (creating the list), and marks that seqid as attached; thousands of
+/// them are copied on annotation.threads threads. A record whose
 /// name no seqid has is left as it is. Returns true when features were added.
 bool attachFeatures(Sequence& record, Gff3Annotation& annotation);
 

@@ -275,6 +275,32 @@ TEST(AttachFeatures, ByRecordName) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST(AttachFeatures, ThousandsOnThreadsAsOnOne) {
+  // Enough features of one seqid to be copied on several threads, after a
+  // feature the record has of its own: the same list, in the same order.
+  std::string text;
+  for (int i = 0; i < 9001; ++i) {
+    const std::string at = std::to_string(3 * i + 1);
+    text += "s\tt\tCDS\t" + at + "\t" + at + "\t.\t" + (i % 3 == 0 ? "-" : "+") + "\t" + std::to_string(i % 3) +
+            "\tID=c" + std::to_string(i / 2) + "\n";
+  }
+  std::vector<std::vector<std::string>> lists;
+  for (int threads : {1, 4, 7}) {
+    SCOPED_TRACE(threads);
+    Annotation a;
+    CharReader in = CharReader::fromString(text);
+    readGff3Annotation(a.annotation, a.keys, in, "a.gff3", {.threads = threads});
+    Sequence record;
+    record.name = "s";
+    record.features.emplace().items.emplace_back().key = 1;
+    ASSERT_TRUE(attachFeatures(record, a.annotation));
+    ASSERT_EQ(record.features->items.size(), 4502u);
+    lists.push_back(describe(*record.features));
+  }
+  EXPECT_EQ(lists[1], lists[0]);
+  EXPECT_EQ(lists[2], lists[0]);
+}
+
 TEST(AttachFeatures, FilesAddUpAndKeepTheirIdsApart) {
   Annotation a;
   read(a, "s\tsrc\tgene\t1\t2\t.\t+\t.\tID=g\n");
