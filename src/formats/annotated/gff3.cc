@@ -105,6 +105,8 @@ void appendEscaped(std::string& out, std::string_view text, Escape kind) {
 
 // ---------------------------------------------------------------- reading
 
+constexpr ByteSet kLineEnd("\n");
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   std::size_t from = 0;
@@ -444,7 +446,6 @@ bool nextChunk(CharReader& in, GffChunk& chunk, std::size_t chunkBytes) {
       in.advance(fasta);
       if (in.lookahead(kFasta.size()).starts_with(kFasta)) {
         // The line is consumed, up to its end.
-        static constexpr ByteSet kLineEnd("\n");
         in.skipUntil(kLineEnd, Stop::consume);
         chunk.end = ChunkEnd::fasta;
         return false;
@@ -674,6 +675,119 @@ struct ChunkHelpers {
   }
 };
 
+// The next line of the input without its line end, gathered in `line`.
+std::string_view nextLine(CharReader& in, std::string& line) {
+  line.clear();
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { line.append(s.data(), s.size()); });
+  return line;
+}
+
+// The lines read and taken one at a time, as they come: the way of one
+// thread, with no chunk copied.
+void readInOnePass(Gff3Annotation& annotation, FeatureKeyTable& keys, CharReader& in, const std::string& file) {
+  std::vector<std::pair<std::string, std::uint32_t>> keyOf;  // type column -> key
+  std::string lastSeqidText;
+  std::size_t lastSeqid = 0;
+  std::unordered_map<std::string, std::size_t> groups;  // ID or CDS Parent -> pending
+  std::vector<PendingFeature> pending;
+  PendingFeature single;     // a line that is a feature on its own, settled at once
+  LineQualifiers qualifiers;
+  std::string group;
+  std::string lineText;      // the line being read
+  std::uint64_t number = 0;
+  std::uint64_t badLines = 0;
+  bool gff3Seen = false;     // a sound feature line or a "##" directive came
+
+  while (in.peek() != EOF) {
+    if (in.peek() == '>') {
+      if (!gff3Seen)
+        fail(2, "%s is not GFF3 (line %llu starts a FASTA record before any GFF3 line)\n", file.c_str(),
+             static_cast<unsigned long long>(number + 1));
+      break;
+    }
+    std::string_view line = nextLine(in, lineText);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with("##FASTA")) break;
+    if (line.starts_with("##")) gff3Seen = true;
+    if (line == "###") {
+      // Every feature before this line is complete: later lines cannot
+      // add to it, so it is stored now instead of held to the end.
+      settleAll(pending, annotation);
+      groups.clear();
+      continue;
+    }
+    if (line.empty() || line[0] == '#' ||
+        line.find_first_not_of(" \t") == std::string_view::npos)
+      continue;
+
+    ParsedLine parsed;
+    if (const char* reason = parseLine(line, parsed)) {
+      if (!gff3Seen && ++badLines == kNotGff3Lines)
+        fail(2, "%s is not GFF3 (line %llu: %s, and no line before it was a GFF3 line)\n", file.c_str(),
+             static_cast<unsigned long long>(number), reason);
+      warn("readGff3", "%s line %llu: %s; line skipped.\n", file.c_str(),
+           static_cast<unsigned long long>(number), reason);
+      continue;
+    }
+    gff3Seen = true;
+
+    // Lines of one seqid come in runs: the last one is kept at hand.
+    if (parsed.columns[0] != lastSeqidText || annotation.seqids.empty()) {
+      lastSeqidText.assign(parsed.columns[0]);
+      lastSeqid = seqidIndex(annotation, percentDecoded(parsed.columns[0]));
+    }
+    const std::size_t seqid = lastSeqid;
+    Gff3Seqid& entry = annotation.seqids[seqid];
+    ++entry.lines;
+    parseAttributes(parsed.columns[8], qualifiers);
+    const std::string_view type = parsed.columns[2];
+
+    // Lines of one feature: the same ID, or CDS lines without an ID under
+    // the same Parent. The seqid is part of the group.
+    group.clear();
+    if (const std::string* id = firstValue(qualifiers, "ID")) {
+      group.append(entry.name).append("\tI").append(*id);
+    } else if (type == "CDS") {
+      for (const Qualifier& q : qualifiers) {
+        if (q.tag != "Parent" || !q.value) continue;
+        if (group.empty()) group.append(entry.name).append("\tP");
+        group.append(*q.value).push_back(',');
+      }
+    }
+
+    Segment segment{parsed.start, parsed.end, parsed.strand};
+    if (!group.empty()) {
+      auto found = groups.find(group);
+      if (found != groups.end()) {
+        pending[found->second].segments.push_back({segment, parsed.phase});
+        continue;
+      }
+    }
+
+    // A file uses a handful of types: a short list beats hashing each one.
+    auto cached = std::find_if(keyOf.begin(), keyOf.end(),
+                               [&](const auto& known) { return known.first == type; });
+    if (cached == keyOf.end())
+      cached = keyOf.insert(keyOf.end(), {std::string(type), addFeatureKey(keys, percentDecoded(type))});
+    entry.features.emplace_back().key = cached->second;
+
+    PendingFeature& next = group.empty() ? single : pending.emplace_back();
+    next.seqid = seqid;
+    next.index = entry.features.size() - 1;
+    next.firstStrand = parsed.strand;
+    next.segments.push_back({segment, parsed.phase});
+    appendQualifierText(qualifiers, next.qualifiers);
+    if (group.empty()) {
+      settle(next, entry);
+    } else {
+      groups.emplace(group, pending.size() - 1);
+    }
+  }
+
+  settleAll(pending, annotation);
+}
+
 }  // namespace
 
 void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharReader& in,
@@ -684,12 +798,7 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
 
   const int threads = how.threads;
   if (threads <= 1) {
-    GffChunk chunk;
-    for (bool more = true; more;) {
-      more = nextChunk(in, chunk, how.chunkBytes);
-      readChunkLines(chunk);
-      takeChunk(reading, chunk);
-    }
+    readInOnePass(annotation, keys, in, reading.file);
   } else {
     // Chunks in flight, in input order; each is read by a helper, then taken
     // here. A few per helper keep every helper busy.
@@ -729,7 +838,7 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
     }
   }
 
-  settleAll(reading.pending, annotation);
+  settleAll(reading.pending, annotation);  // (none left after one pass)
   annotation.keys = &keys;
   annotation.threads = std::max(annotation.threads, threads);
   // What the arrays reserved while growing is given back: the annotation is

@@ -62,11 +62,11 @@ struct Gff3Annotation {
 /// end that is not a number from 1 up, a start after the end, an unknown
 /// strand or a bad phase gives one warning naming `fileName` and the line
 /// number, and is skipped. Comment and directive lines are skipped; after a
-/// "###" line no later line adds to a feature begun before it. The lines
-/// are parsed in chunks of whole lines of about `how.chunkBytes`, with
-/// `how.threads` above 1 on that many threads (the calling one included),
-/// and taken in input order: the same annotation and the same messages
-/// however many threads.
+/// "###" line no later line adds to a feature begun before it. With
+/// `how.threads` above 1 the lines are parsed in chunks of whole lines of
+/// about `how.chunkBytes` on that many threads (the calling one included)
+/// and taken in input order: the same annotation and the same messages as
+/// one thread's single pass.
 struct Gff3Reading {
   int threads = 1;
   std::size_t chunkBytes = std::size_t{1} << 18;

@@ -143,7 +143,8 @@ TEST(ReadGff3Annotation, LinesAcrossTheReadersChunksOfAFile) {
 
 TEST(ReadGff3Annotation, InChunksOnThreadsAsInOnePass) {
   // Chunks of a few bytes on several threads: the same features, the same
-  // warnings in the same order, and the input read up to the same place.
+  // warnings in the same order, and the input read up to the same place as
+  // in one pass on one thread.
   const struct {
     const char* what;
     const char* text;
@@ -180,8 +181,8 @@ TEST(ReadGff3Annotation, InChunksOnThreadsAsInOnePass) {
     };
     std::string wantRest;
     Annotation want = readWith({}, wantRest);
-    for (int threads : {1, 3}) {
-      for (std::size_t chunkBytes : {1, 7, 40}) {
+    for (int threads : {2, 3}) {
+      for (std::size_t chunkBytes : {1, 7, 40, 1 << 20}) {
         SCOPED_TRACE(std::to_string(threads) + " threads, chunks of " + std::to_string(chunkBytes));
         std::string rest;
         Annotation got = readWith({.threads = threads, .chunkBytes = chunkBytes}, rest);
