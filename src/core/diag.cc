@@ -29,6 +29,8 @@ void put(const std::string& line) {
 
 void divertMessages(MessageSink* sink) { diverted = sink; }
 
+MessageSink* messagesDiverted() { return diverted; }
+
 void writeMessages(const std::string& text) {
   if (!text.empty()) put(text);
 }

@@ -51,3 +51,6 @@ void writeMessages(const std::string& text);
 /// From now on the messages of the calling thread go to `sink` (nullptr: to
 /// standard error again). The sink must outlive the diversion.
 void divertMessages(MessageSink* sink);
+/// Where the calling thread's messages go now (nullptr: standard error), so
+/// that a diversion of its own can be undone to it.
+MessageSink* messagesDiverted();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -534,9 +535,13 @@ std::string_view RecordStream::operandFormat(std::size_t k) const {
   return fromContent_ ? operands_[k]->format : readerName_;
 }
 
-void readAnnotation(const std::string& file, Gff3Annotation& annotation, FeatureKeyTable& keys) {
+void readAnnotation(const std::string& file, Gff3Annotation& annotation, FeatureKeyTable& keys, int threads) {
   Source source(file);  // ends the run when it cannot be opened
-  readGff3Annotation(annotation, keys, source.start(), source.name());
+  Gff3Reading how{.threads = threads};
+  // The tests make the chunks small, so that their annotations span several.
+  if (const char* test = std::getenv("SEQCUT_GFF_CHUNK_BYTES"))
+    if (const long long bytes = std::atoll(test); bytes > 0) how.chunkBytes = static_cast<std::size_t>(bytes);
+  readGff3Annotation(annotation, keys, source.start(), source.name(), how);
   if (!source.finish()) fail(2, "Cannot read %s: %s\n", source.name().c_str(), source.failure().c_str());
 }
 

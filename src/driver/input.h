@@ -146,5 +146,6 @@ class RecordStream {
 
 /// Reads a GFF3 file (--gff; "-" is standard input, compressed names go
 /// through their decompressor) into the annotation, up to its "##FASTA".
-/// A file that cannot be opened or read ends the process with status 2.
-void readAnnotation(const std::string& file, Gff3Annotation& annotation, FeatureKeyTable& keys);
+/// A file that cannot be opened or read ends the process with status 2. Its
+/// lines are parsed on `threads` threads (see readGff3Annotation).
+void readAnnotation(const std::string& file, Gff3Annotation& annotation, FeatureKeyTable& keys, int threads = 1);

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "core/alphabet.h"
 #include "core/diag.h"
@@ -62,6 +66,23 @@ std::unique_ptr<Regex> compileOption(const std::optional<std::string>& pattern, 
 // The kinds of pieces, in the order they appear in the output.
 enum Group : int { kWhole, kSearch, kAssignment, kFeatures, kTranslations, kRegions, kGroups };
 
+struct Run;
+// A thread's own run for cutting the features of a long record in groups:
+// its pieces go to its own buffer.
+struct FeatureWorker {
+  CharWriter out;
+  std::unique_ptr<PieceWriter> writer;
+  std::unique_ptr<Run> run;
+};
+
+// One group of consecutive features of a record, cut into its own output
+// with what cutting it said.
+struct FeatureGroup {
+  std::string output;
+  MessageSink said;
+  bool done = false;
+};
+
 struct Run {
   const Options& options;
   PieceWriter& writer;
@@ -94,6 +115,12 @@ struct Run {
   // Streaming keeps the record read last, so the next one is read into its
   // room; the whole-set way drops the records once cut.
   bool keepsRecords = false;
+  // -f alone, its pieces written one at a time: a streamed record of this
+  // many positions on (a chromosome) has its features cut in groups on the
+  // spare threads and written in order (see cutFeatureGroups).
+  std::optional<std::uint64_t> featureGroupsFrom{};
+  CharWriter* out = nullptr;  // where `writer` writes
+  std::vector<std::unique_ptr<FeatureWorker>> featureWorkers{};
 
   // Writes a piece, as its protein with --translate. Translation comes last,
   // after any reverse complement; -t pieces are proteins already.
@@ -174,6 +201,10 @@ struct Run {
       extractAssignmentMatches(cutPieces, batch, *assignmentSearch, assignmentRules);
       finishGroup(kAssignment, batch, cutPieces);
     }
+    if (featureKeys && groupsFeatures(batch)) {
+      cutFeatureGroups(batch.sequences.front());
+      return;
+    }
     if (featureKeys) {
       selectFeatures(batch, FeatureFilter{featureKeys.get(), qualifiers.get()});
       extractFeatures(cutPieces, batch, options.before, options.after);
@@ -224,6 +255,123 @@ struct Run {
 
   // The same run on a worker of the parallel stage, writing to `batchOut`.
   RecordCutter workerCutter(CharWriter& batchOut) const;
+  // A copy of this run for another thread, writing with `into`: the settings
+  // copied, the patterns compiled again (their matchers keep state between
+  // searches).
+  std::unique_ptr<Run> copyFor(PieceWriter& into) const;
+
+  bool groupsFeatures(const SequenceSet& batch) const {
+    if (!featureGroupsFrom || batch.sequences.size() != 1) return false;
+    const Sequence& record = batch.sequences.front();
+    return record.length >= *featureGroupsFrom && record.features && record.features->items.size() > 1 &&
+           threads->spare.load() > 0;
+  }
+
+  // Cuts the features [from, to) of `record` as cut() does (kept by -f's
+  // pattern, cut with their flanks, joined with -j, delivered), on the
+  // calling thread, with `worker`'s run, into `group`. The pieces copy their
+  // codes: the record's storage is shared by no other thread.
+  void cutFeatureRange(const Sequence& record, std::size_t from, std::size_t to, FeatureWorker& worker,
+                       FeatureGroup& group) const {
+    Run& copy = *worker.run;
+    const FeatureFilter kept{copy.featureKeys.get(), copy.qualifiers.get()};
+    MessageSink* before = messagesDiverted();
+    divertMessages(&group.said);
+    try {
+      for (std::size_t i = from; i < to; ++i) {
+        const Feature& feature = record.features->items[i];
+        if (!featureKept(feature, kept)) continue;
+        Sequence piece;
+        extractFeatureWarned(piece, record, feature, options.before, options.after, Sharing::copy);
+        if (options.join) joinSegments(piece);
+        copy.deliver(piece, kFeatures, operand);
+      }
+    } catch (const DivertedFailure&) {
+    } catch (const std::bad_alloc&) {
+      group.said.failure = MessageSink::Failure{2, "Out of memory\n"};
+    }
+    divertMessages(before);
+    worker.out.takeText(group.output);
+  }
+
+  // -f on a long record: its features in groups of consecutive ones, each
+  // cut by whichever thread is free (the calling one and the spare threads
+  // of the budget) into a buffer of its own; the calling thread writes the
+  // buffers in order, each group's messages before its pieces, so standard
+  // output and standard error get the bytes of the one-thread cut. A
+  // failure ends the run after the groups before it and what its own group
+  // cut before it. At most a few groups per thread are in flight.
+  void cutFeatureGroups(const Sequence& record) {
+    const std::size_t count = record.features->items.size();
+    const int helpers = takeThreads(*threads, static_cast<int>(options.threads) - 1);
+    const std::size_t workers = static_cast<std::size_t>(helpers) + 1;
+    // Groups of up to 512 features, at least four per thread.
+    const std::size_t perGroup = std::clamp<std::size_t>(count / (4 * workers), 1, 512);
+    const std::size_t groups = (count + perGroup - 1) / perGroup;
+    const std::size_t inFlight = 4 * workers;
+    while (featureWorkers.size() < workers) {
+      auto worker = std::make_unique<FeatureWorker>();
+      worker->writer = std::make_unique<PieceWriter>(options.outputFormat, worker->out, 0, options.lineWidth);
+      worker->run = copyFor(*worker->writer);
+      featureWorkers.push_back(std::move(worker));
+    }
+    std::vector<FeatureGroup> ring(std::min(inFlight, groups));
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;     // the next group to cut
+    std::size_t written = 0;  // groups written
+    bool stopping = false;    // a group failed: no more are cut
+    std::optional<MessageSink::Failure> failure;
+
+    // Cuts groups until none is left to take; the calling thread (worker 0)
+    // also writes each group once it and those before it are cut.
+    auto work = [&](std::size_t w) {
+      std::unique_lock lock(mutex);
+      for (;;) {
+        if (w == 0 && written < next && ring[written % ring.size()].done) {
+          // Groups cut after a failed one are dropped.
+          FeatureGroup& group = ring[written % ring.size()];
+          const bool writes = !failure;
+          lock.unlock();
+          if (writes) {
+            writeMessages(group.said.text);
+            out->write(group.output.data(), group.output.size());
+          }
+          lock.lock();
+          if (writes && group.said.failure) {
+            stopping = true;
+            failure = std::move(group.said.failure);
+          }
+          group.said.text.clear();
+          group.said.failure.reset();
+          group.done = false;
+          ++written;
+          changed.notify_all();
+          continue;
+        }
+        if (w == 0 && (written == groups || (stopping && written == next))) return;
+        if (!stopping && next < groups && next < written + ring.size()) {
+          const std::size_t k = next++;
+          lock.unlock();
+          FeatureGroup& group = ring[k % ring.size()];
+          cutFeatureRange(record, k * perGroup, std::min(count, (k + 1) * perGroup), *featureWorkers[w], group);
+          lock.lock();
+          group.done = true;
+          if (group.said.failure) stopping = true;
+          changed.notify_all();
+          continue;
+        }
+        if (w != 0 && (stopping || next == groups)) return;
+        changed.wait(lock);
+      }
+    };
+    std::vector<std::thread> started;
+    for (std::size_t w = 1; w < workers; ++w) started.emplace_back(work, w);
+    work(0);
+    for (std::thread& thread : started) thread.join();
+    giveThreads(*threads, helpers);
+    if (failure) fail(failure->status, "%s", failure->message.c_str());
+  }
 
   // After the last record: the later groups' pieces, then the second pass.
   // Each pass is the whole result written once, so a writer that needs the
@@ -261,12 +409,9 @@ std::unique_ptr<Regex> compiledAgain(const std::unique_ptr<Regex>& regex, Regex:
   return regex ? std::make_unique<Regex>(regex->pattern(), answer) : nullptr;
 }
 
-RecordCutter Run::workerCutter(CharWriter& batchOut) const {
-  auto worker = std::make_shared<WorkerRun>(
-      WorkerRun{PieceWriter(options.outputFormat, batchOut, 0, options.lineWidth), nullptr});
-  worker->run = std::make_unique<Run>(
-      Run{.options = options, .writer = worker->writer, .translationAlphabet = translationAlphabet});
-  Run& copy = *worker->run;
+std::unique_ptr<Run> Run::copyFor(PieceWriter& into) const {
+  auto made = std::make_unique<Run>(Run{.options = options, .writer = into, .translationAlphabet = translationAlphabet});
+  Run& copy = *made;
   copy.search = compiledAgain(search, Regex::Answer::positions);
   copy.assignmentSearch = compiledAgain(assignmentSearch, Regex::Answer::positions);
   copy.featureKeys = compiledAgain(featureKeys, Regex::Answer::yesOrNo);
@@ -283,6 +428,15 @@ RecordCutter Run::workerCutter(CharWriter& batchOut) const {
   copy.first = first;
   copy.last = last;
   copy.keepsRecords = true;
+  return made;
+}
+
+RecordCutter Run::workerCutter(CharWriter& batchOut) const {
+  auto worker = std::make_shared<WorkerRun>(
+      WorkerRun{PieceWriter(options.outputFormat, batchOut, 0, options.lineWidth), nullptr});
+  worker->run = copyFor(worker->writer);
+  worker->run->out = &batchOut;
+  worker->run->featureGroupsFrom = featureGroupsFrom;
   // A worker at work on a record long enough to be split holds a thread of
   // the budget: it is split over the threads the other workers leave. (A
   // shorter record is never split and takes no hold: two atomic updates of
@@ -341,6 +495,16 @@ bool goesParallel(const Options& options, const Run& run, const Alphabet& alphab
   return !options.bothStrands || alphabet.hasComplement();
 }
 
+// The runs whose long records have their features cut in groups on several
+// threads: -f the only kind of piece, and each piece written on its own as
+// it comes (no -B, no --label, a writer that keeps nothing to the end).
+bool groupsFeaturesOnThreads(const Options& options, const Run& run) {
+  if (options.threads <= 1 || run.first != kFeatures || run.last != kFeatures) return false;
+  if (options.both || options.label) return false;
+  std::optional<Found<WriterEntry>> writer = findWriter(options.outputFormat);
+  return writer && writer->entry->delivery == Delivery::perPiece && writer->entry->finish == nullptr;
+}
+
 int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   // A misspelt format name would otherwise read or write nothing and
   // report success.
@@ -359,6 +523,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
   PieceWriter writer(options.outputFormat, out, 0, options.lineWidth);
 
   Run run{.options = options, .writer = writer, .translationAlphabet = translationAlphabet};
+  run.out = &out;
   // Under --iupac every letter must be a nucleotide code.
   auto codeLetters = [](const std::string& letters) {
     return std::all_of(letters.begin(), letters.end(), [](char c) { return iupacBases(c) != 0; });
@@ -417,6 +582,7 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     if (run.first == kGroups) run.first = group;
     run.last = group;
   }
+  if (mode == RunMode::streaming && groupsFeaturesOnThreads(options, run)) run.featureGroupsFrom = directPositions();
   // Only pieces are written; a run without anything to cut is most often a
   // conversion that lacks -w. Checking stored translations is a run of its own.
   if (run.first == kGroups && !options.checkTranslations)
@@ -435,7 +601,8 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
 
   // --gff: the annotation is read whole first and held; the records stream.
   Gff3Annotation annotation;
-  for (const std::string& file : options.gffFiles) readAnnotation(file, annotation, keys);
+  for (const std::string& file : options.gffFiles)
+    readAnnotation(file, annotation, keys, static_cast<int>(options.threads));
 
   std::unique_ptr<RecordStream> records =
       in != nullptr ? std::make_unique<RecordStream>(*in, options.inputFormat, alphabet, keys)

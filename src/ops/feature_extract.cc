@@ -30,11 +30,12 @@ struct Stretch {
   std::uint64_t to = 0;
 };
 
-void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stretches, std::size_t count) {
+void copyStretches(Sequence& piece, const Sequence& source, const Stretch* stretches, std::size_t count,
+                   Sharing sharing) {
   std::uint64_t length = 0;
   for (std::size_t i = 0; i < count; ++i) length += stretches[i].to - stretches[i].from;
   piece.length = static_cast<std::uint32_t>(length);
-  if (source.hasCodes() && count == 1) {
+  if (source.hasCodes() && count == 1 && sharing == Sharing::slice) {
     // One stretch: the piece shares the source's codes until either changes.
     std::uint64_t to = std::min<std::uint64_t>(stretches[0].to, source.codes.size());
     piece.codes = source.codes.slice(std::min(stretches[0].from, to), to);
@@ -90,13 +91,13 @@ namespace {
 // Appends the source's positions [from, to) to the piece, reverse-complemented
 // when asked (codes, and the assignment as reverseComplement turns it).
 enum class Reading { forward, reverse };
-void appendStretch(Sequence& piece, const Sequence& source, Stretch stretch, Reading reading) {
+void appendStretch(Sequence& piece, const Sequence& source, Stretch stretch, Reading reading, Sharing sharing) {
   if (stretch.from >= stretch.to) return;
   Sequence part;
   part.alphabet = source.alphabet;
   part.assignmentKind = source.assignmentKind;
   if (source.assignment) part.assignment.emplace();
-  copyStretches(part, source, &stretch, 1);
+  copyStretches(part, source, &stretch, 1, sharing);
   if (reading == Reading::reverse) reverseComplement(part);
   if (source.hasCodes()) {
     piece.codes.reserve(piece.codes.size() + part.codes.size());
@@ -116,7 +117,7 @@ void appendStretch(Sequence& piece, const Sequence& source, Stretch stretch, Rea
 // so the piece holds none of them, as if joined. The copied feature lies
 // forward, one segment after another.
 void extractMixedStrands(Sequence& piece, const Sequence& source, const Feature& feature, std::uint32_t before,
-                         std::uint32_t after) {
+                         std::uint32_t after, Sharing sharing) {
   const std::uint64_t length = source.length;
   const bool canComplement = source.alphabet != nullptr && source.alphabet->hasComplement();
   if (!canComplement)
@@ -144,15 +145,15 @@ void extractMixedStrands(Sequence& piece, const Sequence& source, const Feature&
     const Segment& head = inside.front();
     if (readingOf(head) == Reading::reverse) {
       appendStretch(piece, source, {head.end + std::uint64_t{1}, std::min<std::uint64_t>(head.end + std::uint64_t{1} + before, length)},
-                    Reading::reverse);
+                    Reading::reverse, sharing);
     } else {
-      appendStretch(piece, source, {head.start > before ? head.start - before : 0, head.start}, Reading::forward);
+      appendStretch(piece, source, {head.start > before ? head.start - before : 0, head.start}, Reading::forward, sharing);
     }
   }
   for (const Segment& segment : inside) {
     const Reading reading = readingOf(segment);
     const std::uint64_t at = piece.length;
-    appendStretch(piece, source, {segment.start, segment.end + std::uint64_t{1}}, reading);
+    appendStretch(piece, source, {segment.start, segment.end + std::uint64_t{1}}, reading, sharing);
     Segment placed;
     placed.start = static_cast<std::uint32_t>(at);
     placed.end = static_cast<std::uint32_t>(at + segment.end - segment.start);
@@ -163,10 +164,10 @@ void extractMixedStrands(Sequence& piece, const Sequence& source, const Feature&
   if (!inside.empty()) {
     const Segment& tail = inside.back();
     if (readingOf(tail) == Reading::reverse) {
-      appendStretch(piece, source, {tail.start > after ? tail.start - after : 0, tail.start}, Reading::reverse);
+      appendStretch(piece, source, {tail.start > after ? tail.start - after : 0, tail.start}, Reading::reverse, sharing);
     } else {
       appendStretch(piece, source, {tail.end + std::uint64_t{1}, std::min<std::uint64_t>(tail.end + std::uint64_t{1} + after, length)},
-                    Reading::forward);
+                    Reading::forward, sharing);
     }
   }
   // Where each segment lies, on its own strand, the flanks in the first and
@@ -239,7 +240,7 @@ Layout layoutOf(const Feature& feature, std::uint64_t length) {
 // the source's end keep what lies inside it. The copied feature lies end to
 // end, as a join leaves it; the origin's blocks give where each stretch lies.
 void extractParts(Sequence& piece, const Sequence& source, Feature copy, std::uint64_t left,
-                  std::uint64_t right) {
+                  std::uint64_t right, Sharing sharing) {
   const std::uint64_t length = source.length;
   std::vector<Stretch> stretches;
   std::vector<Segment> placed;
@@ -268,7 +269,7 @@ void extractParts(Sequence& piece, const Sequence& source, Feature copy, std::ui
     placed.push_back(moved);
   }
   add(tailEnd, tailEnd + right);
-  copyStretches(piece, source, stretches.data(), stretches.size());
+  copyStretches(piece, source, stretches.data(), stretches.size(), sharing);
 
   // One block per segment, the flanks in the first and the last.
   PieceOrigin& origin = piece.origin.emplace();
@@ -296,7 +297,7 @@ void extractParts(Sequence& piece, const Sequence& source, Feature copy, std::ui
 }  // namespace
 
 void extractFeature(Sequence& piece, const Sequence& source, const Feature& feature,
-                    std::uint32_t before, std::uint32_t after) {
+                    std::uint32_t before, std::uint32_t after, Sharing sharing) {
   piece = Sequence{};
   Feature copy = feature;
 
@@ -311,7 +312,7 @@ void extractFeature(Sequence& piece, const Sequence& source, const Feature& feat
   piece.alphabet = source.alphabet;
   if (feature.mixedStrands) {
     piece.assignmentKind = source.assignmentKind;
-    extractMixedStrands(piece, source, feature, before, after);
+    extractMixedStrands(piece, source, feature, before, after, sharing);
     return;
   }
 
@@ -321,7 +322,7 @@ void extractFeature(Sequence& piece, const Sequence& source, const Feature& feat
   const std::uint64_t length = source.length;
   const Layout layout = layoutOf(copy, length);
   if (layout == Layout::parts) {
-    extractParts(piece, source, std::move(copy), left, right);
+    extractParts(piece, source, std::move(copy), left, right, sharing);
     return;
   }
   const bool hasSegments = !copy.segments.empty();
@@ -345,7 +346,7 @@ void extractFeature(Sequence& piece, const Sequence& source, const Feature& feat
   } else {
     stretches[0] = {start, std::max(start, end)};
   }
-  copyStretches(piece, source, stretches, count);
+  copyStretches(piece, source, stretches, count, sharing);
 
   // Re-base the copied segments to the piece; whatever lies outside it is cut
   // off, and a segment with nothing left inside is dropped. Across the origin
@@ -379,6 +380,12 @@ void extractFeature(Sequence& piece, const Sequence& source, const Feature& feat
   // Across the origin the span runs on past the source's end.
   piece.origin = PieceOrigin{source.name.value_or(""), start, start + piece.length, false, {}};
   if (feature.strand == 1) reverseComplement(piece);
+}
+
+void extractFeatureWarned(Sequence& piece, const Sequence& source, const Feature& feature,
+                          std::uint32_t before, std::uint32_t after, Sharing sharing) {
+  warnIfPastEnd(source, feature);
+  extractFeature(piece, source, feature, before, after, sharing);
 }
 
 void extractFeatures(SequenceSet& result, const SequenceSet& input, std::uint32_t before,

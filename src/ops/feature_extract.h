@@ -33,8 +33,19 @@ void featureRange(const Feature& feature, std::uint64_t& from, std::uint64_t& to
 /// flanks along the strands of the first and the last segment, and nothing of
 /// the stretches between them (as if joined); its name gives the 5' end of the
 /// first segment and the 3' end of the last, without "_C".
+/// How a piece of one stretch of its source holds its codes: sharing the
+/// source's (no copy; the source's storage counts its users, which only one
+/// thread may do), or in storage of its own (pieces cut from one source on
+/// several threads at once).
+enum class Sharing { slice, copy };
+
 void extractFeature(Sequence& piece, const Sequence& source, const Feature& feature,
-                    std::uint32_t before, std::uint32_t after);
+                    std::uint32_t before, std::uint32_t after, Sharing sharing = Sharing::slice);
+
+/// One feature's piece as extractFeatures cuts it, with its warning when it
+/// reaches past the end of `source`.
+void extractFeatureWarned(Sequence& piece, const Sequence& source, const Feature& feature,
+                          std::uint32_t before, std::uint32_t after, Sharing sharing);
 
 /// Appends one piece per feature of every input sequence, in order; a feature
 /// that reaches past the end of its sequence is warned about (once: each

@@ -22,3 +22,7 @@ struct FeatureFilter {
   Keep keep = Keep::matching;
 };
 void selectFeatures(SequenceSet& set, const FeatureFilter& filter);
+
+/// True when selectFeatures(set, filter) keeps the feature (a pattern that
+/// did not compile keeps every one).
+bool featureKept(const Feature& feature, const FeatureFilter& filter);

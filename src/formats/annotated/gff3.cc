@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <thread>
 
 #include "core/diag.h"
 #include "core/text.h"
@@ -98,6 +104,8 @@ void appendEscaped(std::string& out, std::string_view text, Escape kind) {
 }
 
 // ---------------------------------------------------------------- reading
+
+constexpr ByteSet kLineEnd("\n");
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -296,15 +304,6 @@ void settleAll(std::vector<PendingFeature>& pending, Gff3Annotation& annotation)
   pending.clear();
 }
 
-constexpr ByteSet kLineEnd("\n");
-
-// The next line of the input without its line end, gathered in `line`.
-std::string_view nextLine(CharReader& in, std::string& line) {
-  line.clear();
-  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { line.append(s.data(), s.size()); });
-  return line;
-}
-
 std::size_t seqidIndex(Gff3Annotation& annotation, std::string name) {
   auto [at, added] = annotation.byName.try_emplace(name, annotation.seqids.size());
   if (added) annotation.seqids.emplace_back().name = std::move(name);
@@ -351,11 +350,341 @@ const char* parseLine(std::string_view line, ParsedLine& parsed) {
 
 }  // namespace
 
-void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharReader& in,
-                        std::string_view fileName) {
-  // GFF3 types that are GenBank keys share those keys.
-  if (keys.empty()) setUpFeatureKeys(keys, "genbank");
-  const std::string file(fileName);
+namespace {
+
+// What the first pass makes of one line, on any thread: everything that
+// needs no state from the lines before it.
+enum class LineKind : std::uint8_t {
+  skipped,    // empty, blank or a comment
+  directive,  // a "##" line: the file is GFF3
+  groupsEnd,  // "###": no later line adds to a feature before it
+  bad,        // skipped with a warning
+  feature,
+};
+struct LineFacts {
+  LineKind kind = LineKind::skipped;
+  std::uint8_t strand = 0;
+  std::int8_t phase = -1;
+  const char* reason = nullptr;  // a bad line's
+  std::uint32_t start = 0;       // 0-based
+  std::uint32_t end = 0;
+  std::string_view seqid;        // the column as written, in the chunk's text
+  std::string_view type;
+  std::string_view group;        // in `derived`: "\tI" and the ID, "\tP" and the CDS Parents; empty: none
+  std::string_view qualifiers;   // in `derived`: the qualifier text
+};
+
+// Where the feature lines of a chunk end.
+enum class ChunkEnd : std::uint8_t { more, input, fasta, record };
+
+// Whole lines of the input, and what the first pass made of them.
+struct GffChunk {
+  std::string text;
+  ChunkEnd end = ChunkEnd::more;
+  std::vector<LineFacts> lines;
+  std::string derived;  // group keys and qualifier texts, one after another
+  // Where each line's texts lie in `derived`, as it grows.
+  struct Placed {
+    std::size_t groupFrom = 0, groupLength = 0, qualifiersFrom = 0, qualifiersLength = 0;
+  };
+  std::vector<Placed> placed;
+  bool outOfMemory = false;
+  bool linesRead = false;  // the first pass is done (set under the helpers' lock)
+};
+
+// The first line start in `text` at which a line begins with `head`, from
+// `from` on; a line starts at 0 when `atLineStart`. npos when there is
+// none. A line that begins with a prefix of `head` but is cut off by the
+// end of `text` is reported as well: only more text can tell.
+std::size_t lineStartingWith(std::string_view text, std::size_t from, bool atLineStart, std::string_view head) {
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const void* hit = std::memchr(text.data() + at, head[0], text.size() - at);
+    if (hit == nullptr) return std::string_view::npos;
+    at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (at == 0 ? !atLineStart : text[at - 1] != '\n') continue;
+    const std::string_view rest = text.substr(at, head.size());
+    if (head.starts_with(rest)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// Cuts the input into chunks of whole lines, reading exactly as far as the
+// annotation goes: a line that begins with '>' is left unread, a "##FASTA"
+// line is consumed, and nothing after either.
+bool nextChunk(CharReader& in, GffChunk& chunk, std::size_t chunkBytes) {
+  static constexpr std::string_view kFasta = "##FASTA";
+  chunk.text.clear();
+  chunk.end = ChunkEnd::more;
+  for (;;) {
+    const bool atLineStart = chunk.text.empty() || chunk.text.back() == '\n';
+    std::span<const char> bytes = in.window();
+    if (bytes.empty()) {
+      chunk.end = ChunkEnd::input;
+      return false;
+    }
+    const std::string_view window(bytes.data(), bytes.size());
+    // A full chunk ends at the first line end once it holds chunkBytes.
+    std::size_t take = window.size();
+    bool full = false;
+    if (chunk.text.size() + window.size() >= chunkBytes) {
+      const std::size_t from = chunkBytes > chunk.text.size() + 1 ? chunkBytes - chunk.text.size() - 1 : 0;
+      if (const void* end = std::memchr(window.data() + from, '\n', window.size() - from)) {
+        take = static_cast<std::size_t>(static_cast<const char*>(end) - window.data()) + 1;
+        full = true;
+      }
+    }
+    const std::size_t record = lineStartingWith(window.substr(0, take), 0, atLineStart, ">");
+    const std::size_t fasta = lineStartingWith(window.substr(0, take), 0, atLineStart, kFasta);
+    if (record != std::string_view::npos && (fasta == std::string_view::npos || record < fasta)) {
+      chunk.text.append(window.data(), record);
+      in.advance(record);
+      chunk.end = ChunkEnd::record;
+      return false;
+    }
+    if (fasta != std::string_view::npos) {
+      chunk.text.append(window.data(), fasta);
+      in.advance(fasta);
+      if (in.lookahead(kFasta.size()).starts_with(kFasta)) {
+        // The line is consumed, up to its end.
+        in.skipUntil(kLineEnd, Stop::consume);
+        chunk.end = ChunkEnd::fasta;
+        return false;
+      }
+      // Only the start of "##FASTA" was in the window: the line read on
+      // with the next one. Its first byte is taken, so the same place is
+      // not looked at again.
+      chunk.text.push_back(static_cast<char>(in.get()));
+      continue;
+    }
+    chunk.text.append(window.data(), take);
+    in.advance(take);
+    if (full) return true;
+  }
+}
+
+// The first pass over a chunk's lines.
+void readChunkLines(GffChunk& chunk) {
+  chunk.lines.clear();
+  chunk.derived.clear();
+  chunk.placed.clear();
+  chunk.outOfMemory = false;
+  LineQualifiers qualifiers;
+  std::vector<GffChunk::Placed>& placed = chunk.placed;
+  try {
+    // The room of a chunk is kept for the next one read into it: sizes
+    // about those of the texts of a genome's annotation, so that the room
+    // seldom grows (allocations this large are mapped, and unmapping one
+    // stops every thread of the process a moment).
+    chunk.derived.reserve(chunk.text.size() + chunk.text.size() / 4);
+    chunk.lines.reserve(chunk.text.size() / 32);
+    placed.reserve(chunk.text.size() / 32);
+    std::string_view text = chunk.text;
+    while (!text.empty()) {
+      const std::size_t newline = text.find('\n');
+      std::string_view line = text.substr(0, newline);
+      text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+      LineFacts& facts = chunk.lines.emplace_back();
+      GffChunk::Placed& where = placed.emplace_back();
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line == "###") {
+        facts.kind = LineKind::groupsEnd;
+        continue;
+      }
+      if (line.starts_with("##")) {
+        facts.kind = LineKind::directive;
+        continue;
+      }
+      if (line.empty() || line[0] == '#' || line.find_first_not_of(" \t") == std::string_view::npos) continue;
+      ParsedLine parsed;
+      if (const char* reason = parseLine(line, parsed)) {
+        facts.kind = LineKind::bad;
+        facts.reason = reason;
+        continue;
+      }
+      facts.kind = LineKind::feature;
+      facts.start = parsed.start;
+      facts.end = parsed.end;
+      facts.strand = parsed.strand;
+      facts.phase = static_cast<std::int8_t>(parsed.phase);
+      facts.seqid = parsed.columns[0];
+      facts.type = parsed.columns[2];
+      parseAttributes(parsed.columns[8], qualifiers);
+      where.groupFrom = chunk.derived.size();
+      if (const std::string* id = firstValue(qualifiers, "ID")) {
+        chunk.derived.append("\tI").append(*id);
+      } else if (facts.type == "CDS") {
+        bool any = false;
+        for (const Qualifier& q : qualifiers) {
+          if (q.tag != "Parent" || !q.value) continue;
+          if (!any) chunk.derived.append("\tP");
+          any = true;
+          chunk.derived.append(*q.value).push_back(',');
+        }
+      }
+      where.groupLength = chunk.derived.size() - where.groupFrom;
+      where.qualifiersFrom = chunk.derived.size();
+      appendQualifierText(qualifiers, chunk.derived);
+      where.qualifiersLength = chunk.derived.size() - where.qualifiersFrom;
+    }
+  } catch (const std::bad_alloc&) {
+    chunk.outOfMemory = true;
+    return;
+  }
+  const std::string_view derived = chunk.derived;
+  for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
+    if (chunk.lines[i].kind != LineKind::feature) continue;
+    chunk.lines[i].group = derived.substr(placed[i].groupFrom, placed[i].groupLength);
+    chunk.lines[i].qualifiers = derived.substr(placed[i].qualifiersFrom, placed[i].qualifiersLength);
+  }
+}
+
+// The second pass, over the lines in input order: the state carried from
+// line to line.
+struct AnnotationReading {
+  Gff3Annotation& annotation;
+  FeatureKeyTable& keys;
+  std::string file;
+  std::vector<std::pair<std::string, std::uint32_t>> keyOf{};  // type column -> key
+  std::string lastSeqidText{};
+  std::size_t lastSeqid = 0;
+  std::unordered_map<std::string, std::size_t> groups{};  // seqid, ID or CDS Parent -> pending
+  std::vector<PendingFeature> pending{};
+  PendingFeature single{};  // a line that is a feature on its own, settled at once
+  std::string group{};
+  std::uint64_t number = 0;
+  std::uint64_t badLines = 0;
+  bool gff3Seen = false;  // a sound feature line or a "##" directive came
+};
+
+// A file that is not GFF3 (FASTA, binary data) shows it before any sound
+// line: the first kNotGff3Lines of its lines are all bad, or a FASTA header
+// comes first.
+constexpr std::uint64_t kNotGff3Lines = 5;
+
+void takeLine(AnnotationReading& r, const LineFacts& facts) {
+  ++r.number;
+  switch (facts.kind) {
+    case LineKind::skipped:
+      return;
+    case LineKind::directive:
+      r.gff3Seen = true;
+      return;
+    case LineKind::groupsEnd:
+      // Every feature before this line is complete: later lines cannot
+      // add to it, so it is stored now instead of held to the end.
+      r.gff3Seen = true;
+      settleAll(r.pending, r.annotation);
+      r.groups.clear();
+      return;
+    case LineKind::bad:
+      if (!r.gff3Seen && ++r.badLines == kNotGff3Lines)
+        fail(2, "%s is not GFF3 (line %llu: %s, and no line before it was a GFF3 line)\n", r.file.c_str(),
+             static_cast<unsigned long long>(r.number), facts.reason);
+      warn("readGff3", "%s line %llu: %s; line skipped.\n", r.file.c_str(), static_cast<unsigned long long>(r.number),
+           facts.reason);
+      return;
+    case LineKind::feature:
+      break;
+  }
+  r.gff3Seen = true;
+  Gff3Annotation& annotation = r.annotation;
+  // Lines of one seqid come in runs: the last one is kept at hand.
+  if (facts.seqid != r.lastSeqidText || annotation.seqids.empty()) {
+    r.lastSeqidText.assign(facts.seqid);
+    r.lastSeqid = seqidIndex(annotation, percentDecoded(facts.seqid));
+  }
+  const std::size_t seqid = r.lastSeqid;
+  Gff3Seqid& entry = annotation.seqids[seqid];
+  ++entry.lines;
+
+  // Lines of one feature: the same ID, or CDS lines without an ID under
+  // the same Parent. The seqid is part of the group.
+  std::string& group = r.group;
+  group.clear();
+  if (!facts.group.empty()) group.append(entry.name).append(facts.group);
+
+  Segment segment{facts.start, facts.end, facts.strand};
+  if (!group.empty()) {
+    auto found = r.groups.find(group);
+    if (found != r.groups.end()) {
+      r.pending[found->second].segments.push_back({segment, facts.phase});
+      return;
+    }
+  }
+
+  // A file uses a handful of types: a short list beats hashing each one.
+  auto cached = std::find_if(r.keyOf.begin(), r.keyOf.end(), [&](const auto& known) { return known.first == facts.type; });
+  if (cached == r.keyOf.end())
+    cached = r.keyOf.insert(r.keyOf.end(), {std::string(facts.type), addFeatureKey(r.keys, percentDecoded(facts.type))});
+  entry.features.emplace_back().key = cached->second;
+
+  PendingFeature& next = group.empty() ? r.single : r.pending.emplace_back();
+  next.seqid = seqid;
+  next.index = entry.features.size() - 1;
+  next.firstStrand = facts.strand;
+  next.segments.push_back({segment, facts.phase});
+  next.qualifiers.append(facts.qualifiers);
+  if (group.empty()) {
+    settle(next, entry);
+  } else {
+    r.groups.emplace(group, r.pending.size() - 1);
+  }
+}
+
+// Takes a chunk's lines in order; at its end, what ended the annotation.
+void takeChunk(AnnotationReading& r, const GffChunk& chunk) {
+  if (chunk.outOfMemory) throw std::bad_alloc();
+  for (const LineFacts& facts : chunk.lines) takeLine(r, facts);
+  if (chunk.end == ChunkEnd::record && !r.gff3Seen)
+    fail(2, "%s is not GFF3 (line %llu starts a FASTA record before any GFF3 line)\n", r.file.c_str(),
+         static_cast<unsigned long long>(r.number + 1));
+}
+
+// The first pass on helper threads, chunks handed out and taken back in
+// input order; the helpers are stopped and joined however the reading ends.
+struct ChunkHelpers {
+  std::mutex mutex{};
+  std::condition_variable changed{};
+  std::deque<GffChunk*> toRead{};
+  std::vector<std::thread> threads{};
+  bool closed = false;
+
+  void help() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return closed || !toRead.empty(); });
+      if (toRead.empty()) return;
+      GffChunk* chunk = toRead.front();
+      toRead.pop_front();
+      lock.unlock();
+      readChunkLines(*chunk);
+      lock.lock();
+      chunk->linesRead = true;
+      changed.notify_all();
+    }
+  }
+
+  ~ChunkHelpers() {
+    {
+      std::lock_guard lock(mutex);
+      closed = true;
+      toRead.clear();
+    }
+    changed.notify_all();
+    for (std::thread& thread : threads) thread.join();
+  }
+};
+
+// The next line of the input without its line end, gathered in `line`.
+std::string_view nextLine(CharReader& in, std::string& line) {
+  line.clear();
+  in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { line.append(s.data(), s.size()); });
+  return line;
+}
+
+// The lines read and taken one at a time, as they come: the way of one
+// thread, with no chunk copied.
+void readInOnePass(Gff3Annotation& annotation, FeatureKeyTable& keys, CharReader& in, const std::string& file) {
   std::vector<std::pair<std::string, std::uint32_t>> keyOf;  // type column -> key
   std::string lastSeqidText;
   std::size_t lastSeqid = 0;
@@ -366,10 +695,6 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
   std::string group;
   std::string lineText;      // the line being read
   std::uint64_t number = 0;
-  // A file that is not GFF3 (FASTA, binary data) shows it before any sound
-  // line: the first kNotGff3Lines of its lines are all bad, or a FASTA
-  // header comes first.
-  constexpr std::uint64_t kNotGff3Lines = 5;
   std::uint64_t badLines = 0;
   bool gff3Seen = false;     // a sound feature line or a "##" directive came
 
@@ -461,7 +786,61 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
   }
 
   settleAll(pending, annotation);
+}
+
+}  // namespace
+
+void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharReader& in,
+                        std::string_view fileName, Gff3Reading how) {
+  // GFF3 types that are GenBank keys share those keys.
+  if (keys.empty()) setUpFeatureKeys(keys, "genbank");
+  AnnotationReading reading{.annotation = annotation, .keys = keys, .file = std::string(fileName)};
+
+  const int threads = how.threads;
+  if (threads <= 1) {
+    readInOnePass(annotation, keys, in, reading.file);
+  } else {
+    // Chunks in flight, in input order; each is read by a helper, then taken
+    // here. A few per helper keep every helper busy.
+    const std::size_t most = 3 * static_cast<std::size_t>(threads);
+    std::deque<std::unique_ptr<GffChunk>> inOrder;
+    std::vector<std::unique_ptr<GffChunk>> spare;
+    ChunkHelpers helpers;  // stopped before the chunks are freed
+    for (int k = 1; k < threads; ++k) helpers.threads.emplace_back([&helpers] { helpers.help(); });
+    bool more = true;
+    for (;;) {
+      while (more && inOrder.size() < most) {
+        std::unique_ptr<GffChunk> chunk;
+        if (!spare.empty()) {
+          chunk = std::move(spare.back());
+          spare.pop_back();
+        } else {
+          chunk = std::make_unique<GffChunk>();
+        }
+        chunk->linesRead = false;
+        more = nextChunk(in, *chunk, how.chunkBytes);
+        {
+          std::lock_guard lock(helpers.mutex);
+          helpers.toRead.push_back(chunk.get());
+        }
+        helpers.changed.notify_one();
+        inOrder.push_back(std::move(chunk));
+      }
+      if (inOrder.empty()) break;
+      GffChunk& first = *inOrder.front();
+      {
+        std::unique_lock lock(helpers.mutex);
+        helpers.changed.wait(lock, [&] { return first.linesRead; });
+      }
+      takeChunk(reading, first);
+      spare.push_back(std::move(inOrder.front()));
+      inOrder.pop_front();
+    }
+  }
+
+  settleAll(reading.pending, annotation);  // (none left after one pass)
   annotation.keys = &keys;
+  annotation.threads = std::max(annotation.threads, threads);
   // What the arrays reserved while growing is given back: the annotation is
   // held for the whole run. (The text's room was never touched and costs no
   // memory; copying it into a smaller block would.)
@@ -471,17 +850,14 @@ void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharR
   }
 }
 
-bool attachFeatures(Sequence& record, Gff3Annotation& annotation) {
-  if (!record.name) return false;
-  auto found = annotation.byName.find(*record.name);
-  if (found == annotation.byName.end()) return false;
-  Gff3Seqid& entry = annotation.seqids[found->second];
-  entry.attached = true;
-  if (entry.features.empty()) return false;
-  FeatureList& list = record.features ? *record.features : record.features.emplace();
-  list.items.reserve(list.items.size() + entry.features.size());
-  for (const Gff3Feature& held : entry.features) {
-    Feature& feature = list.items.emplace_back();
+namespace {
+
+// Makes the held features [from, to) of `entry` the features `into` points at.
+void copyFeatures(const Gff3Seqid& entry, const Gff3Annotation& annotation, std::size_t from, std::size_t to,
+                  Feature* into) {
+  for (std::size_t i = from; i < to; ++i) {
+    const Gff3Feature& held = entry.features[i];
+    Feature& feature = into[i - from];
     feature.keyTable = annotation.keys;
     feature.key = held.key;
     feature.strand = held.strand;
@@ -490,6 +866,36 @@ bool attachFeatures(Sequence& record, Gff3Annotation& annotation) {
     feature.segments.assign(first, first + held.segmentCount);
     feature.qualifiers.emplace(entry.qualifierText.view().substr(held.qualifierStart, held.qualifierLength));
   }
+}
+
+// Features of one seqid from this many on are copied on several threads.
+constexpr std::size_t kCopiedOnThreads = 4096;
+
+}  // namespace
+
+bool attachFeatures(Sequence& record, Gff3Annotation& annotation) {
+  if (!record.name) return false;
+  auto found = annotation.byName.find(*record.name);
+  if (found == annotation.byName.end()) return false;
+  Gff3Seqid& entry = annotation.seqids[found->second];
+  entry.attached = true;
+  if (entry.features.empty()) return false;
+  FeatureList& list = record.features ? *record.features : record.features.emplace();
+  const std::size_t count = entry.features.size();
+  const std::size_t at = list.items.size();
+  list.items.resize(at + count);
+  Feature* into = list.items.data() + at;
+  const std::size_t threads =
+      count >= kCopiedOnThreads ? std::min<std::size_t>(static_cast<std::size_t>(std::max(annotation.threads, 1)), count / 1024) : 1;
+  // The features in consecutive parts, the first on the calling thread.
+  std::vector<std::thread> helpers;
+  const std::size_t part = (count + threads - 1) / std::max<std::size_t>(threads, 1);
+  for (std::size_t k = 1; k < threads; ++k) {
+    const std::size_t from = k * part, to = std::min(count, from + part);
+    if (from < to) helpers.emplace_back([&, from, to] { copyFeatures(entry, annotation, from, to, into + from); });
+  }
+  copyFeatures(entry, annotation, 0, std::min(count, part), into);
+  for (std::thread& helper : helpers) helper.join();
   return true;
 }
 

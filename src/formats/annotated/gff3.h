@@ -45,6 +45,7 @@ struct Gff3Annotation {
   const FeatureKeyTable* keys = nullptr;                 // the table the keys index
   std::vector<Gff3Seqid> seqids;                         // in the order of their first line
   std::unordered_map<std::string, std::size_t> byName;  // seqid -> index into seqids
+  int threads = 1;  // the threads attachFeatures copies a seqid's many features on
 };
 
 /// Reads feature lines until a "##FASTA" line (consumed) or a line that begins
@@ -61,12 +62,21 @@ struct Gff3Annotation {
 /// end that is not a number from 1 up, a start after the end, an unknown
 /// strand or a bad phase gives one warning naming `fileName` and the line
 /// number, and is skipped. Comment and directive lines are skipped; after a
-/// "###" line no later line adds to a feature begun before it.
+/// "###" line no later line adds to a feature begun before it. With
+/// `how.threads` above 1 the lines are parsed in chunks of whole lines of
+/// about `how.chunkBytes` on that many threads (the calling one included)
+/// and taken in input order: the same annotation and the same messages as
+/// one thread's single pass.
+struct Gff3Reading {
+  int threads = 1;
+  std::size_t chunkBytes = std::size_t{1} << 18;
+};
 void readGff3Annotation(Gff3Annotation& annotation, FeatureKeyTable& keys, CharReader& in,
-                        std::string_view fileName);
+                        std::string_view fileName, Gff3Reading how = {});
 
 /// Appends copies of the features held for the record's name to its feature
-/// list (creating the list), and marks that seqid as attached. A record whose
+/// list (creating the list), and marks that seqid as attached; thousands of
+/// them are copied on annotation.threads threads. A record whose
 /// name no seqid has is left as it is. Returns true when features were added.
 bool attachFeatures(Sequence& record, Gff3Annotation& annotation);
 

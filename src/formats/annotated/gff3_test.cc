@@ -141,6 +141,59 @@ TEST(ReadGff3Annotation, LinesAcrossTheReadersChunksOfAFile) {
   }
 }
 
+TEST(ReadGff3Annotation, InChunksOnThreadsAsInOnePass) {
+  // Chunks of a few bytes on several threads: the same features, the same
+  // warnings in the same order, and the input read up to the same place as
+  // in one pass on one thread.
+  const struct {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"lines of one ID across chunks, a bad line between",
+       "##gff-version 3\ns\tsrc\tCDS\t50\t60\t.\t-\t2\tID=c1\nbad line\n"
+       "t\tsrc\tgene\t1\t9\t.\t+\t.\tID=g\ns\tsrc\tCDS\t10\t20\t.\t-\t1\tID=c1\n"
+       "s\tsrc\tgene\t20\t10\t.\t+\t.\tID=x\n"},
+      {"CDS lines under one Parent, ### ending the groups",
+       "s\tsrc\tCDS\t1\t5\t.\t+\t0\tParent=m\n###\ns\tsrc\tCDS\t8\t9\t.\t+\t0\tParent=m\n"
+       "s\tsrc\tCDS\t12\t19\t.\t+\t0\tParent=m\n"},
+      {"CR line ends, comments, blank lines, a last line without its end",
+       "# note\r\n\r\n  \t\ns\tsrc\texon\t3\t4\t.\t+\t.\tParent=a%2Cb,c\r\n"
+       "s\tsrc\texon\t6\t7\t.\t?\t.\t."},
+      {"a record after the lines is left unread",
+       "s\tsrc\tgene\t1\t2\t.\t+\t.\tID=g;note=a>b\n>s\nACGT\n"},
+      {"##FASTA ends the lines and is read",
+       "s\tsrc\tgene\t1\t2\t.\t+\t.\tID=g\n##FASTA\n>s\nACGT\n"},
+      {"a line that only begins like ##FASTA is a directive",
+       "##FAST\ns\tsrc\tgene\t1\t2\t.\t+\t.\tID=g\n##FASTB\ns\tsrc\tgene\t4\t5\t.\t+\t.\tID=h\n"},
+      {"##FASTA as the last line, without its end", "s\tsrc\tgene\t1\t2\t.\t+\t.\tID=g\n##FASTA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto readWith = [&](Gff3Reading how, std::string& rest) {
+      Annotation a;
+      CharReader in = CharReader::fromString(c.text);
+      testing::internal::CaptureStderr();
+      readGff3Annotation(a.annotation, a.keys, in, "a.gff3", how);
+      a.errors = testing::internal::GetCapturedStderr();
+      rest.clear();
+      for (int ch = in.get(); ch != EOF; ch = in.get()) rest.push_back(static_cast<char>(ch));
+      return a;
+    };
+    std::string wantRest;
+    Annotation want = readWith({}, wantRest);
+    for (int threads : {2, 3}) {
+      for (std::size_t chunkBytes : {1, 7, 40, 1 << 20}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, chunks of " + std::to_string(chunkBytes));
+        std::string rest;
+        Annotation got = readWith({.threads = threads, .chunkBytes = chunkBytes}, rest);
+        EXPECT_EQ(got.errors, want.errors);
+        EXPECT_EQ(rest, wantRest);
+        for (const char* seqid : {"s", "t"}) EXPECT_EQ(featuresOf(got, seqid), featuresOf(want, seqid)) << seqid;
+      }
+    }
+  }
+}
+
 TEST(ReadGff3Annotation, MalformedLinesWarnOnceAndAreSkipped) {
   const struct {
     const char* what;
@@ -221,6 +274,32 @@ TEST(AttachFeatures, ByRecordName) {
   testing::internal::CaptureStderr();
   reportUnattachedFeatures(a.annotation);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(AttachFeatures, ThousandsOnThreadsAsOnOne) {
+  // Enough features of one seqid to be copied on several threads, after a
+  // feature the record has of its own: the same list, in the same order.
+  std::string text;
+  for (int i = 0; i < 9001; ++i) {
+    const std::string at = std::to_string(3 * i + 1);
+    text += "s\tt\tCDS\t" + at + "\t" + at + "\t.\t" + (i % 3 == 0 ? "-" : "+") + "\t" + std::to_string(i % 3) +
+            "\tID=c" + std::to_string(i / 2) + "\n";
+  }
+  std::vector<std::vector<std::string>> lists;
+  for (int threads : {1, 4, 7}) {
+    SCOPED_TRACE(threads);
+    Annotation a;
+    CharReader in = CharReader::fromString(text);
+    readGff3Annotation(a.annotation, a.keys, in, "a.gff3", {.threads = threads});
+    Sequence record;
+    record.name = "s";
+    record.features.emplace().items.emplace_back().key = 1;
+    ASSERT_TRUE(attachFeatures(record, a.annotation));
+    ASSERT_EQ(record.features->items.size(), 4502u);
+    lists.push_back(describe(*record.features));
+  }
+  EXPECT_EQ(lists[1], lists[0]);
+  EXPECT_EQ(lists[2], lists[0]);
 }
 
 TEST(AttachFeatures, FilesAddUpAndKeepTheirIdsApart) {
