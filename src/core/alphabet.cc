@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/byte_table.h"
 #include "core/diag.h"
 #include "core/text.h"
 
@@ -157,8 +158,7 @@ void encodeBytes(const Alphabet& alphabet, const char* from, std::size_t n, std:
     addToBytes(from, n, to, 0xFF);
     return;
   }
-  const auto* src = reinterpret_cast<const unsigned char*>(from);
-  for (std::size_t i = 0; i < n; ++i) to[i] = alphabet.lookup[src[i]];
+  mapBytes(alphabet.lookup.data(), reinterpret_cast<const std::uint8_t*>(from), n, to);
 }
 
 void spellCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t n, char* to) {
@@ -166,7 +166,7 @@ void spellCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t
     addToBytes(codes, n, to, 1);
     return;
   }
-  for (std::size_t i = 0; i < n; ++i) to[i] = alphabet.spelling[codes[i]];
+  mapBytes(reinterpret_cast<const std::uint8_t*>(alphabet.spelling.data()), codes, n, reinterpret_cast<std::uint8_t*>(to));
 }
 
 void resetAlphabet(Alphabet& alphabet, std::string_view name, UnknownAlphabet onUnknown) {
