@@ -30,6 +30,15 @@ std::size_t packNarrow(const std::uint8_t* table, const unsigned char* from, std
   return out;
 }
 
+std::size_t dropNarrow(std::uint8_t* bytes, std::size_t n, std::uint8_t drop) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    bytes[kept] = bytes[i];
+    kept += bytes[i] != drop ? 1 : 0;
+  }
+  return kept;
+}
+
 #if SEQCUT_WIDE_TABLES
 // The lanes of a block of `left` bytes (all 64 from 64 on).
 inline __mmask64 lanesOf(std::size_t left) {
@@ -112,6 +121,27 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"))) std::s
   }
   return out;
 }
+// In place: the bytes kept of a block are stored at or before the block,
+// over bytes loaded already.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) std::size_t dropWide(std::uint8_t* bytes,
+                                                                                    std::size_t n,
+                                                                                    std::uint8_t drop) {
+  const __m512i dropped = _mm512_set1_epi8(static_cast<char>(drop));
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; i += 64) {
+    const __mmask64 lanes = lanesOf(n - i);
+    const __m512i v = _mm512_maskz_loadu_epi8(lanes, bytes + i);
+    const __mmask64 keep = lanes & ~_mm512_cmpeq_epi8_mask(v, dropped);
+    const std::size_t kept = static_cast<std::size_t>(__builtin_popcountll(keep));
+    if (keep == ~__mmask64{0}) {
+      if (out != i) _mm512_storeu_si512(bytes + out, v);
+    } else {
+      _mm512_mask_storeu_epi8(bytes + out, lanesOf(kept), _mm512_maskz_compress_epi8(keep, v));
+    }
+    out += kept;
+  }
+  return out;
+}
 #endif
 
 }  // namespace
@@ -156,4 +186,11 @@ std::size_t packMapped(const std::uint8_t* table, const char* from, std::size_t 
   if (wideTablesRun()) return packWide(table, src, n, to);
 #endif
   return packNarrow(table, src, n, to);
+}
+
+std::size_t dropBytes(std::uint8_t* bytes, std::size_t n, std::uint8_t drop) {
+#if SEQCUT_WIDE_TABLES
+  if (wideTablesRun()) return dropWide(bytes, n, drop);
+#endif
+  return dropNarrow(bytes, n, drop);
 }

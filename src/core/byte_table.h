@@ -23,3 +23,7 @@ void mapBytesReversed(const std::uint8_t* table, const std::uint8_t* from, std::
 /// and does not overlap `from`; bytes of `to` past the count may be
 /// overwritten.
 std::size_t packMapped(const std::uint8_t* table, const char* from, std::size_t n, std::uint8_t* to);
+
+/// Removes every `drop` byte from bytes[0, n) in place, keeping the order of
+/// the others, and returns how many are left.
+std::size_t dropBytes(std::uint8_t* bytes, std::size_t n, std::uint8_t drop);

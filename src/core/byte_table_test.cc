@@ -58,6 +58,7 @@ std::vector<Case> cases() {
       {"layout every fifth byte", layoutRuns},
       {"CRLF line ends", letters(60) + "\r\n" + letters(60) + "\r\n" + letters(5)},
       {"random bytes", mixed},
+      {"gap runs about the blocks", std::string(63, '-') + letters(3) + std::string(130, '-') + letters(64) + "-"},
   };
 }
 
@@ -99,6 +100,22 @@ TEST(ByteTable, PacksTheBytesThatAreNotLayout) {
     ASSERT_EQ(kept, expected.size());
     for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(to[i], expected[i]) << i;
     EXPECT_EQ(to[c.text.size()], 0xAB);  // the room is n bytes
+  }
+}
+
+TEST(ByteTable, DropsEveryByteOfOneValueInPlace) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.description);
+    for (unsigned char drop : {'-', '\n', 'A', '\xFF'}) {
+      std::string expected;
+      for (char b : c.text)
+        if (static_cast<unsigned char>(b) != drop) expected.push_back(b);
+      std::vector<std::uint8_t> bytes(c.text.begin(), c.text.end());
+      bytes.push_back(0xAB);
+      const std::size_t kept = dropBytes(bytes.data(), c.text.size(), drop);
+      ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept)), expected);
+      EXPECT_EQ(bytes[c.text.size()], 0xAB);
+    }
   }
 }
 
