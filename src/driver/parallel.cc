@@ -274,7 +274,7 @@ struct Engine {
         record.cut.failure = MessageSink::Failure{2, "Out of memory\n"};
       }
       divertMessages(nullptr);
-      record.outputEnd = own.text().size();
+      record.outputEnd = own.textSize();
       if (record.cut.failure) {
         batch.count = i + 1;
         break;
@@ -322,7 +322,7 @@ struct Engine {
       }
       divertMessages(nullptr);
       if (record.cut.failure) {
-        record.outputEnd = own.text().size();
+        record.outputEnd = own.textSize();
         break;
       }
       // A record that said nothing adds its output to the one before: a
@@ -330,9 +330,9 @@ struct Engine {
       // messages (written the same, see emitBatch).
       if (batch.count > 1 && record.read.text.empty() && record.cut.text.empty()) {
         --batch.count;
-        batch.records[batch.count - 1].outputEnd = own.text().size();
+        batch.records[batch.count - 1].outputEnd = own.textSize();
       } else {
-        record.outputEnd = own.text().size();
+        record.outputEnd = own.textSize();
       }
     }
     own.takeText(batch.output);
