@@ -11,32 +11,8 @@ namespace {
 
 constexpr bool isLayoutByte(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void mapNarrow(const std::uint8_t* table, const std::uint8_t* from, std::size_t n, std::uint8_t* to) {
-  for (std::size_t i = 0; i < n; ++i) to[i] = table[from[i]];
-}
-
-void mapReversedNarrow(const std::uint8_t* table, const std::uint8_t* from, std::size_t n, std::uint8_t* to) {
-  for (std::size_t i = 0; i < n; ++i) to[i] = table[from[n - 1 - i]];
-}
-
-// Every byte is stored, and the write position only moves past kept bytes,
-// so a layout byte is overwritten by the next one kept.
 std::size_t packNarrow(const std::uint8_t* table, const unsigned char* from, std::size_t n, std::uint8_t* to) {
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    to[out] = table[from[i]];
-    out += isLayoutByte(from[i]) ? 0 : 1;
-  }
-  return out;
-}
-
-std::size_t dropNarrow(std::uint8_t* bytes, std::size_t n, std::uint8_t drop) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    bytes[kept] = bytes[i];
-    kept += bytes[i] != drop ? 1 : 0;
-  }
-  return kept;
+  return packMappedNarrow(table, reinterpret_cast<const char*>(from), n, to);
 }
 
 #if SEQCUT_WIDE_TABLES
@@ -58,7 +34,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void mapWide(const std::u
     const __mmask64 lanes = lanesOf(left);
     const __m512i v = _mm512_maskz_loadu_epi8(lanes, from + i);
     if (_mm512_movepi8_mask(v) != 0) {
-      mapNarrow(table, from + i, std::min<std::size_t>(left, 64), to + i);
+      mapBytesNarrow(table, from + i, std::min<std::size_t>(left, 64), to + i);
       continue;
     }
     _mm512_mask_storeu_epi8(to + i, lanes, _mm512_permutex2var_epi8(low, v, high));
@@ -80,7 +56,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void mapReversedWide(cons
     const __mmask64 lanes = lanesOf(left);
     const __m512i v = _mm512_maskz_loadu_epi8(lanes, block);
     if (_mm512_movepi8_mask(v) != 0) {
-      mapReversedNarrow(table, block, left, to + i);
+      mapBytesReversedNarrow(table, block, left, to + i);
       continue;
     }
     // Lane j takes lane left - 1 - j (the lanes past `left` are not stored).
@@ -146,6 +122,35 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt"))) std::size_t dropW
 
 }  // namespace
 
+void mapBytesNarrow(const std::uint8_t* table, const std::uint8_t* from, std::size_t n, std::uint8_t* to) {
+  for (std::size_t i = 0; i < n; ++i) to[i] = table[from[i]];
+}
+
+void mapBytesReversedNarrow(const std::uint8_t* table, const std::uint8_t* from, std::size_t n, std::uint8_t* to) {
+  for (std::size_t i = 0; i < n; ++i) to[i] = table[from[n - 1 - i]];
+}
+
+// Every byte is stored, and the write position only moves past kept bytes,
+// so a layout byte is overwritten by the next one kept.
+std::size_t packMappedNarrow(const std::uint8_t* table, const char* from, std::size_t n, std::uint8_t* to) {
+  const auto* src = reinterpret_cast<const unsigned char*>(from);
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    to[out] = table[src[i]];
+    out += isLayoutByte(src[i]) ? 0 : 1;
+  }
+  return out;
+}
+
+std::size_t dropBytesNarrow(std::uint8_t* bytes, std::size_t n, std::uint8_t drop) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    bytes[kept] = bytes[i];
+    kept += bytes[i] != drop ? 1 : 0;
+  }
+  return kept;
+}
+
 bool wideTablesRun() {
 #if SEQCUT_WIDE_TABLES
   static const bool runs = [] {
@@ -167,7 +172,7 @@ void mapBytes(const std::uint8_t* table, const std::uint8_t* from, std::size_t n
     return;
   }
 #endif
-  mapNarrow(table, from, n, to);
+  mapBytesNarrow(table, from, n, to);
 }
 
 void mapBytesReversed(const std::uint8_t* table, const std::uint8_t* from, std::size_t n, std::uint8_t* to) {
@@ -177,20 +182,19 @@ void mapBytesReversed(const std::uint8_t* table, const std::uint8_t* from, std::
     return;
   }
 #endif
-  mapReversedNarrow(table, from, n, to);
+  mapBytesReversedNarrow(table, from, n, to);
 }
 
 std::size_t packMapped(const std::uint8_t* table, const char* from, std::size_t n, std::uint8_t* to) {
-  const auto* src = reinterpret_cast<const unsigned char*>(from);
 #if SEQCUT_WIDE_TABLES
-  if (wideTablesRun()) return packWide(table, src, n, to);
+  if (wideTablesRun()) return packWide(table, reinterpret_cast<const unsigned char*>(from), n, to);
 #endif
-  return packNarrow(table, src, n, to);
+  return packMappedNarrow(table, from, n, to);
 }
 
 std::size_t dropBytes(std::uint8_t* bytes, std::size_t n, std::uint8_t drop) {
 #if SEQCUT_WIDE_TABLES
   if (wideTablesRun()) return dropWide(bytes, n, drop);
 #endif
-  return dropNarrow(bytes, n, drop);
+  return dropBytesNarrow(bytes, n, drop);
 }

@@ -27,3 +27,10 @@ std::size_t packMapped(const std::uint8_t* table, const char* from, std::size_t 
 /// Removes every `drop` byte from bytes[0, n) in place, keeping the order of
 /// the others, and returns how many are left.
 std::size_t dropBytes(std::uint8_t* bytes, std::size_t n, std::uint8_t drop);
+
+/// The same one byte at a time, as they run where wideTablesRun() is false
+/// (and for the tests, which hold both ways to the same results).
+void mapBytesNarrow(const std::uint8_t* table, const std::uint8_t* from, std::size_t n, std::uint8_t* to);
+void mapBytesReversedNarrow(const std::uint8_t* table, const std::uint8_t* from, std::size_t n, std::uint8_t* to);
+std::size_t packMappedNarrow(const std::uint8_t* table, const char* from, std::size_t n, std::uint8_t* to);
+std::size_t dropBytesNarrow(std::uint8_t* bytes, std::size_t n, std::uint8_t drop);

@@ -68,10 +68,12 @@ TEST(ByteTable, MapsEveryByteThroughTheTable) {
     SCOPED_TRACE(c.description);
     const auto* from = reinterpret_cast<const std::uint8_t*>(c.text.data());
     const std::size_t n = c.text.size();
-    std::vector<std::uint8_t> to(n + 1, 0xAB);
-    mapBytes(table.data(), from, n, to.data());
-    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(to[i], table[from[i]]) << i;
-    EXPECT_EQ(to[n], 0xAB);  // nothing past the end
+    for (auto map : {mapBytes, mapBytesNarrow}) {
+      std::vector<std::uint8_t> to(n + 1, 0xAB);
+      map(table.data(), from, n, to.data());
+      for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(to[i], table[from[i]]) << i;
+      EXPECT_EQ(to[n], 0xAB);  // nothing past the end
+    }
   }
 }
 
@@ -81,10 +83,12 @@ TEST(ByteTable, MapsTheBytesInReverseOrder) {
     SCOPED_TRACE(c.description);
     const auto* from = reinterpret_cast<const std::uint8_t*>(c.text.data());
     const std::size_t n = c.text.size();
-    std::vector<std::uint8_t> to(n + 1, 0xAB);
-    mapBytesReversed(table.data(), from, n, to.data());
-    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(to[i], table[from[n - 1 - i]]) << i;
-    EXPECT_EQ(to[n], 0xAB);
+    for (auto map : {mapBytesReversed, mapBytesReversedNarrow}) {
+      std::vector<std::uint8_t> to(n + 1, 0xAB);
+      map(table.data(), from, n, to.data());
+      for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(to[i], table[from[n - 1 - i]]) << i;
+      EXPECT_EQ(to[n], 0xAB);
+    }
   }
 }
 
@@ -95,11 +99,13 @@ TEST(ByteTable, PacksTheBytesThatAreNotLayout) {
     std::vector<std::uint8_t> expected;
     for (unsigned char b : c.text)
       if (!isLayout(b)) expected.push_back(table[b]);
-    std::vector<std::uint8_t> to(c.text.size() + 1, 0xAB);
-    const std::size_t kept = packMapped(table.data(), c.text.data(), c.text.size(), to.data());
-    ASSERT_EQ(kept, expected.size());
-    for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(to[i], expected[i]) << i;
-    EXPECT_EQ(to[c.text.size()], 0xAB);  // the room is n bytes
+    for (auto pack : {packMapped, packMappedNarrow}) {
+      std::vector<std::uint8_t> to(c.text.size() + 1, 0xAB);
+      const std::size_t kept = pack(table.data(), c.text.data(), c.text.size(), to.data());
+      ASSERT_EQ(kept, expected.size());
+      for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(to[i], expected[i]) << i;
+      EXPECT_EQ(to[c.text.size()], 0xAB);  // the room is n bytes
+    }
   }
 }
 
@@ -110,11 +116,13 @@ TEST(ByteTable, DropsEveryByteOfOneValueInPlace) {
       std::string expected;
       for (char b : c.text)
         if (static_cast<unsigned char>(b) != drop) expected.push_back(b);
-      std::vector<std::uint8_t> bytes(c.text.begin(), c.text.end());
-      bytes.push_back(0xAB);
-      const std::size_t kept = dropBytes(bytes.data(), c.text.size(), drop);
-      ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept)), expected);
-      EXPECT_EQ(bytes[c.text.size()], 0xAB);
+      for (auto dropping : {dropBytes, dropBytesNarrow}) {
+        std::vector<std::uint8_t> bytes(c.text.begin(), c.text.end());
+        bytes.push_back(0xAB);
+        const std::size_t kept = dropping(bytes.data(), c.text.size(), drop);
+        ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept)), expected);
+        EXPECT_EQ(bytes[c.text.size()], 0xAB);
+      }
     }
   }
 }
