@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/byte_table.h"
 #include "core/diag.h"
 #include "core/text.h"
 
@@ -161,8 +162,7 @@ void encodeBytes(const Alphabet& alphabet, const char* from, std::size_t n, std:
     addToBytes(from, n, to, 0xFF);
     return;
   }
-  const auto* src = reinterpret_cast<const unsigned char*>(from);
-  for (std::size_t i = 0; i < n; ++i) to[i] = alphabet.lookup[src[i]];
+  mapBytes(alphabet.lookup.data(), reinterpret_cast<const std::uint8_t*>(from), n, to);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -197,18 +197,31 @@ bool hasByteShuffle() {
 }  // namespace
 #endif
 
-void spellCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t n, char* to) {
+void spellCodesWithoutWideTables(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t n, char* to) {
   if (alphabet.codesAreBytesMinusOne) {
     addToBytes(codes, n, to, 1);
     return;
   }
+  // 16 codes of a small alphabet at a time with one shuffle; else a
+  // look-up per code.
 #if defined(__x86_64__) || defined(__i386__)
   if (n >= 16 && alphabet.size <= 16 && hasByteShuffle()) {
     spellSmallCodes(alphabet, codes, n, to);
     return;
   }
 #endif
-  for (std::size_t i = 0; i < n; ++i) to[i] = alphabet.spelling[codes[i]];
+  mapBytesNarrow(reinterpret_cast<const std::uint8_t*>(alphabet.spelling.data()), codes, n,
+                 reinterpret_cast<std::uint8_t*>(to));
+}
+
+void spellCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t n, char* to) {
+  // The 64-byte permutes where the processor has them.
+  if (!alphabet.codesAreBytesMinusOne && wideTablesRun()) {
+    mapBytes(reinterpret_cast<const std::uint8_t*>(alphabet.spelling.data()), codes, n,
+             reinterpret_cast<std::uint8_t*>(to));
+    return;
+  }
+  spellCodesWithoutWideTables(alphabet, codes, n, to);
 }
 
 void resetAlphabet(Alphabet& alphabet, std::string_view name, UnknownAlphabet onUnknown) {

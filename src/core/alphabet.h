@@ -38,6 +38,9 @@ struct Alphabet {
 void encodeBytes(const Alphabet& alphabet, const char* from, std::size_t n, std::uint8_t* to);
 /// Symbols of n codes; `to` does not overlap `codes`.
 void spellCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t n, char* to);
+/// spellCodes() as it runs where the processor has no 64-byte byte permutes
+/// (the tests hold both ways to the same results).
+void spellCodesWithoutWideTables(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t n, char* to);
 
 /// What happens when a name is none of the known alphabets: the alphanumeric
 /// alphabet either way; `warn` also says so on standard error, naming the

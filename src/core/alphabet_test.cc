@@ -117,10 +117,13 @@ TEST(Alphabet, SpellingAnyCodeGivesTheTablesSymbol) {
       for (std::size_t n : {0u, 15u, 16u, 17u, 31u, 32u, 33u, 60u, 61u, 300u}) {
         for (std::size_t start : {from, codes.size() - 256 + from}) {
           if (start + n > codes.size()) continue;
-          std::string spelled(n + 1, '#');
-          spellCodes(a, codes.data() + start, n, spelled.data());
-          for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(spelled[i], a.symbolOf(codes[start + i])) << start << " " << n << " " << i;
-          EXPECT_EQ(spelled[n], '#');
+          for (auto spell : {spellCodes, spellCodesWithoutWideTables}) {
+            std::string spelled(n + 1, '#');
+            spell(a, codes.data() + start, n, spelled.data());
+            for (std::size_t i = 0; i < n; ++i)
+              ASSERT_EQ(spelled[i], a.symbolOf(codes[start + i])) << start << " " << n << " " << i;
+            EXPECT_EQ(spelled[n], '#');
+          }
         }
       }
     }

@@ -22,27 +22,38 @@ void CharWriter::drain() {
     if (error_ == 0) error_ = stage_->take({buf_, pos_});
   } else if (fd_ < 0) {
     collected_.append(buf_, pos_);
-  } else if (error_ == 0) {
-    const char* p = buf_;
-    std::size_t left = pos_;
-    while (left > 0) {
-      ssize_t n = ::write(fd_, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        break;
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+  } else {
+    writeOut(buf_, pos_);
   }
   pos_ = 0;
+}
+
+void CharWriter::writeOut(const char* p, std::size_t left) {
+  if (error_ != 0) return;
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
 }
 
 void CharWriter::write(const char* data, std::size_t n) {
   if (n <= kSize - pos_) {
     std::memcpy(buf_ + pos_, data, n);
     pos_ += n;
+    return;
+  }
+  if (fd_ >= 0 && stage_ == nullptr && n >= kSize) {
+    // A large write (a batch of pieces made on another thread) goes to the
+    // descriptor from where it is, after what is buffered, not through the
+    // buffer: the same bytes in the same order, without copying them again.
+    drain();
+    writeOut(data, n);
     return;
   }
   while (n > 0) {

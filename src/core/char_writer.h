@@ -46,12 +46,15 @@ class CharWriter {
   int error() const { return error_; }
   /// Everything written so far (string mode only).
   const std::string& text();
+  /// How many bytes text() would hold now, without flushing (string mode only).
+  std::size_t textSize() const { return collected_.size() + pos_; }
   /// Hands everything written so far to `into` (its old bytes dropped) and
   /// starts empty again, with the room `into` had (string mode only).
   void takeText(std::string& into);
 
  private:
   void drain();
+  void writeOut(const char* p, std::size_t n);  // to fd_, unless a write failed before
   static constexpr std::size_t kSize = 1 << 16;
   int fd_ = -1;
   CompressWriter* stage_ = nullptr;

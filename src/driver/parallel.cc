@@ -63,7 +63,6 @@ struct Engine {
 
   std::mutex mutex{};
   std::condition_variable workReady{};  // a batch to cut, or the reader is done
-  std::condition_variable doneReady{};  // a batch cut, or the reader is done
   std::condition_variable roomReady{};  // a batch written
   std::deque<Slot*> work{};
   std::map<std::uint64_t, Slot*> done{};
@@ -75,6 +74,7 @@ struct Engine {
   std::uint64_t positionsInFlight = 0;
   bool closed = false;    // the reader has handed out its last batch
   bool stopping = false;  // the writer met a failure or failed output: the rest is dropped
+  bool writing = false;   // a worker holds the writing turn (see writeDone)
   std::optional<MessageSink::Failure> failure{};
   std::optional<std::size_t> faultOperand{};  // the failure is a reader's fault in this operand
   bool recordsNow = false;  // the reader's own thread reads the input at hand record by record
@@ -229,7 +229,6 @@ struct Engine {
       closed = true;
     }
     workReady.notify_all();
-    doneReady.notify_all();
   }
 
   // A worker: takes batches until the reader is done and none is left.
@@ -252,11 +251,13 @@ struct Engine {
       } else if (!skip) {
         cutBatch(*slot, own, cut);
       }
+      bool writes = false;
       {
         std::lock_guard lock(mutex);
         done.emplace(slot->number, slot);
+        if (!writing && done.count(written) != 0) writing = writes = true;
       }
-      doneReady.notify_all();
+      if (writes) writeDone();
     }
   }
 
@@ -274,7 +275,7 @@ struct Engine {
         record.cut.failure = MessageSink::Failure{2, "Out of memory\n"};
       }
       divertMessages(nullptr);
-      record.outputEnd = own.text().size();
+      record.outputEnd = own.textSize();
       if (record.cut.failure) {
         batch.count = i + 1;
         break;
@@ -322,7 +323,7 @@ struct Engine {
       }
       divertMessages(nullptr);
       if (record.cut.failure) {
-        record.outputEnd = own.text().size();
+        record.outputEnd = own.textSize();
         break;
       }
       // A record that said nothing adds its output to the one before: a
@@ -330,45 +331,47 @@ struct Engine {
       // messages (written the same, see emitBatch).
       if (batch.count > 1 && record.read.text.empty() && record.cut.text.empty()) {
         --batch.count;
-        batch.records[batch.count - 1].outputEnd = own.text().size();
+        batch.records[batch.count - 1].outputEnd = own.textSize();
       } else {
-        record.outputEnd = own.text().size();
+        record.outputEnd = own.textSize();
       }
     }
     own.takeText(batch.output);
   }
 
-  // The writer: emits the batches in their order.
-  void writeBatches() {
+  // The writer: emits the batches cut, in their order, for as long as the
+  // next one is done. The worker that finished the next batch takes the
+  // writing turn (no other writes meanwhile) and gives it up once the batch
+  // after the last it wrote is not done yet; whoever finishes that one takes
+  // the turn then. So the batches go out in order, one writer at a time,
+  // without a thread of its own to wake for every batch.
+  void writeDone() {
+    std::unique_lock lock(mutex);
     for (;;) {
-      Slot* slot = nullptr;
-      bool skip = false;
-      {
-        std::unique_lock lock(mutex);
-        doneReady.wait(lock, [this] { return done.count(written) != 0 || (closed && written == handedOut); });
-        auto it = done.find(written);
-        if (it == done.end()) return;
-        slot = it->second;
-        done.erase(it);
-        skip = stopping;
+      auto it = done.find(written);
+      if (it == done.end()) {
+        writing = false;
+        return;
       }
+      Slot* slot = it->second;
+      done.erase(it);
+      const bool skip = stopping;
+      lock.unlock();
       Emitted emitted = Emitted::whole;
       MessageSink::Failure met{0, {}};
       if (!skip) emitted = emitBatch(slot->cut, out, met);
       const std::optional<std::size_t> readerFault = slot->cut.readerFault;
       forgetMessages(slot->cut);
       keepLittleRoom(*slot);
-      {
-        std::lock_guard lock(mutex);
-        ++written;
-        positionsInFlight -= slot->positions;
-        spare.push_back(slot);
-        if (emitted != Emitted::whole && !stopping) {
-          stopping = true;
-          if (emitted == Emitted::failed) {
-            failure = std::move(met);
-            faultOperand = readerFault;
-          }
+      lock.lock();
+      ++written;
+      positionsInFlight -= slot->positions;
+      spare.push_back(slot);
+      if (emitted != Emitted::whole && !stopping) {
+        stopping = true;
+        if (emitted == Emitted::failed) {
+          failure = std::move(met);
+          faultOperand = readerFault;
         }
       }
       roomReady.notify_all();
@@ -466,7 +469,6 @@ void runParallel(const ParallelStage& stage, CharWriter& out) {
   Engine engine{.stage = stage, .out = out, .mostInFlight = kBatchesPerWorker * workers};
   std::vector<std::thread> threads;
   for (std::uint32_t k = 0; k < workers; ++k) threads.emplace_back([&engine] { engine.cutBatches(); });
-  threads.emplace_back([&engine] { engine.writeBatches(); });
   auto finish = [&] {
     engine.close();
     for (std::thread& thread : threads) thread.join();

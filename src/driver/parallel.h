@@ -6,10 +6,10 @@
 // takes a batch, reads a block's records with the format's reader, and cuts
 // its records one at a time, as the one-thread engine does, writing the
 // pieces of each record into the batch's own output and catching the
-// record's messages. One writer thread emits batch k (for
-// every record: the reader's messages, the cutting's messages, its output)
-// only after batch k-1, so standard output and standard error get the bytes
-// of the one-thread run. At most a few batches per worker are in flight, and
+// record's messages. Batch k is emitted (for every record: the reader's
+// messages, the cutting's messages, its output) only after batch k-1, by the
+// worker that holds the writing turn (one at a time), so standard output and
+// standard error get the bytes of the one-thread run. At most a few batches per worker are in flight, and
 // their records at most about 64 Mi positions, so memory stays flat however
 // long the input.
 //

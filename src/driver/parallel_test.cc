@@ -317,6 +317,11 @@ TEST(ScanBorders, FindsTheRecordStartsOfWhatItWasFed) {
       {"FASTQ: a record of no positions ends at its '+' line", BlockRule::fastq,
        {"@a\n+\n", "@b\nA\n+\nI\n", ""}},
       {"FASTQ: no LF after the last line", BlockRule::fastq, {"@a\nA\n+\nI\n", "@b\nA\n+\nI"}},
+      {"FASTQ: lines longer than 64 bytes and line ends about every 64-byte block", BlockRule::fastq,
+       {"@a\n" + std::string(63, 'A') + "\n+\n" + std::string(63, '@') + "\n",
+        "@b\n" + std::string(64, 'C') + "\n+\n" + std::string(64, '+') + "\n",
+        "@c\n" + std::string(130, 'G') + "\r\n+\r\n" + std::string(65, 'I') + "\r\n" + std::string(65, '@') + "\r\n",
+        "\n@d\n" + std::string(60, 'T') + "\n" + std::string(70, 'T') + "\n+\n" + std::string(130, 'I') + "\n", ""}},
       // The reader stops at a fault in the block before the border; the
       // borders after it only keep the scan going.
       {"FASTQ: a line that is no header ends a block", BlockRule::fastq,

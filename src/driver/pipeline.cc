@@ -112,6 +112,7 @@ struct Run {
   std::vector<std::uint32_t> secondPassFrom{};
   std::uint32_t operand = 0;               // the input operand of the batch being cut
   SequenceSet cutPieces{};                 // the pieces of the batch being cut, emptied by emit()
+  std::string commentRoom{};               // a record's comment while it is its own piece
   // Streaming keeps the record read last, so the next one is read into its
   // room; the whole-set way drops the records once cut.
   bool keepsRecords = false;
@@ -194,6 +195,15 @@ struct Run {
       finishGroup(kWhole, batch, cutPieces);
     }
     if (search) {
+      // A streamed record whose one hit is itself (".+") becomes its piece in
+      // place, as the whole records above do: no piece made and dropped per read.
+      if (first == kSearch && last == kSearch && keepsRecords && !options.both && batch.sequences.size() == 1 &&
+          becomeWholeHit(batch.sequences.front(), patternSearch, commentRoom)) {
+        emit(kSearch, batch);
+        // The comment's room goes back to the record the next one is read into.
+        batch.sequences.front().comment.emplace(std::move(commentRoom));
+        return;
+      }
       extractMatches(cutPieces, batch, patternSearch);
       finishGroup(kSearch, batch, cutPieces);
     }

@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/byte_table.h"
 #include "driver/format_guess.h"
 #include "driver/formats.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SEQCUT_WIDE_SCAN 1
+#endif
 
 namespace {
 
@@ -29,10 +35,50 @@ std::optional<std::size_t> lastHeaderStart(std::string_view bytes, std::size_t f
   return std::nullopt;
 }
 
-// The FASTQ walk over whole lines: the reader's own rules for where a record
-// ends (see readFastq), counting lengths only.
-std::optional<Border> scanFastq(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+// One line of the FASTQ walk over whole lines, bytes[at, end) before its
+// LF: the reader's own rules for where a record ends (see readFastq),
+// counting lengths only.
+[[gnu::always_inline]] inline void walkFastqLine(BorderScan& scan, const char* data, std::size_t at, std::size_t end,
+                                                 std::optional<Border>& last) {
   using Fastq = BorderScan::Fastq;
+  const std::size_t size = end - at;
+  const std::size_t text = withoutTrailingCrs(data + at, size);
+  const char first = size != 0 ? data[at] : '\n';
+  ++scan.lines;
+  bool border = false;
+  switch (scan.state) {
+    case Fastq::header:
+      if (text == 0) break;  // a blank line before a header
+      if (first != '@') {
+        border = true;  // no header: the reader stops here
+        break;
+      }
+      scan.state = Fastq::sequence;
+      scan.length = 0;
+      break;
+    case Fastq::sequence:
+      if (first == '+') {
+        scan.state = Fastq::quality;
+        scan.quality = 0;
+        border = scan.length == 0;
+      } else if (first == '@') {
+        border = true;  // no '+' line: the reader stops here
+      } else {
+        scan.length += text;
+      }
+      break;
+    case Fastq::quality:
+      scan.quality += text;
+      border = scan.quality >= scan.length;  // longer: the reader stops here
+      break;
+  }
+  if (border) {
+    scan.state = Fastq::header;
+    last = Border{end + 1, scan.lines};
+  }
+}
+
+std::optional<Border> scanFastqByLines(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
   std::optional<Border> last;
   const char* data = bytes.data();
   std::size_t at = scanned;
@@ -40,45 +86,46 @@ std::optional<Border> scanFastq(BorderScan& scan, std::string_view bytes, std::s
     const void* lf = std::memchr(data + at, '\n', bytes.size() - at);
     if (lf == nullptr) break;
     const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-    const std::size_t size = end - at;
-    const std::size_t text = withoutTrailingCrs(data + at, size);
-    const char first = size != 0 ? data[at] : '\n';
-    ++scan.lines;
+    walkFastqLine(scan, data, at, end, last);
     at = end + 1;
-    bool border = false;
-    switch (scan.state) {
-      case Fastq::header:
-        if (text == 0) break;  // a blank line before a header
-        if (first != '@') {
-          border = true;  // no header: the reader stops here
-          break;
-        }
-        scan.state = Fastq::sequence;
-        scan.length = 0;
-        break;
-      case Fastq::sequence:
-        if (first == '+') {
-          scan.state = Fastq::quality;
-          scan.quality = 0;
-          border = scan.length == 0;
-        } else if (first == '@') {
-          border = true;  // no '+' line: the reader stops here
-        } else {
-          scan.length += text;
-        }
-        break;
-      case Fastq::quality:
-        scan.quality += text;
-        border = scan.quality >= scan.length;  // longer: the reader stops here
-        break;
-    }
-    if (border) {
-      scan.state = Fastq::header;
-      last = Border{at, scan.lines};
+  }
+  scanned = at;
+  return last;
+}
+
+#if SEQCUT_WIDE_SCAN
+// The same walk with the line ends of 64 bytes found at once (a mask of
+// their LFs, taken bit by bit): one compare per block instead of a search
+// started for every line of a few dozen bytes.
+__attribute__((target("avx512f,avx512bw"))) std::optional<Border> scanFastqByBlocks(BorderScan& scan,
+                                                                                  std::string_view bytes,
+                                                                                  std::size_t& scanned) {
+  std::optional<Border> last;
+  const char* data = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t at = scanned;
+  const __m512i lf = _mm512_set1_epi8('\n');
+  for (std::size_t block = at; block < n; block += 64) {
+    const std::size_t left = n - block;
+    const __mmask64 lanes = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+    std::uint64_t ends = _mm512_mask_cmpeq_epi8_mask(lanes, _mm512_maskz_loadu_epi8(lanes, data + block), lf);
+    while (ends != 0) {
+      const std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
+      ends &= ends - 1;
+      walkFastqLine(scan, data, at, end, last);
+      at = end + 1;
     }
   }
   scanned = at;
   return last;
+}
+#endif
+
+std::optional<Border> scanFastq(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+#if SEQCUT_WIDE_SCAN
+  if (wideTablesRun()) return scanFastqByBlocks(scan, bytes, scanned);
+#endif
+  return scanFastqByLines(scan, bytes, scanned);
 }
 
 }  // namespace

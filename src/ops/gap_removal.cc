@@ -1,7 +1,10 @@
 #include "ops/gap_removal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "core/byte_table.h"
 
 namespace {
 
@@ -60,6 +63,18 @@ void removeGaps(Sequence& record, std::uint8_t gapCode) {
   if (!record.hasCodes()) return;
   Codes& codes = record.codes;
   const std::uint32_t length = static_cast<std::uint32_t>(codes.size());
+  const bool hasFeatures = record.features && !record.features->items.empty();
+  if (!hasFeatures && !record.assignment) {
+    // Only codes: no runs to move features past, the gaps dropped in one
+    // pass (64 codes at a time where the processor can).
+    if (std::memchr(static_cast<const Codes&>(codes).data(), gapCode, length) == nullptr) return;
+    record.version.reset();  // it names the letters as they were read
+    const std::size_t kept = dropBytes(codes.data(), length, gapCode);
+    codes.resize(kept);
+    codes.shrink_to_fit();
+    record.length = static_cast<std::uint32_t>(kept);
+    return;
+  }
   std::vector<Run> runs;
   std::uint32_t gaps = 0;
   for (std::uint32_t i = 0; i < length;) {

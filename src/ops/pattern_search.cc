@@ -398,6 +398,41 @@ Sequence cutWrappedPiece(const Sequence& source, PieceRange range) {
   return piece;
 }
 
+bool becomeWholeHit(Sequence& record, const PatternSearch& search, std::string& commentRoom) {
+  if (search.regex == nullptr || search.regex->shortcut() != Regex::Shortcut::anyRun || search.letters ||
+      search.bothStrands || search.rules.circular || search.rules.before != 0 || search.rules.after != 0)
+    return false;
+  const std::uint32_t length = record.length;
+  if (!record.hasCodes() || record.codes.size() != length || record.alphabet == nullptr) return false;
+  const Codes& codes = record.codes;
+  if (std::memchr(codes.data(), record.alphabet->size, length) != nullptr) return false;
+  // What cutInto() makes of [0, length), in the record's own room.
+  const bool named = record.name.has_value();
+  PieceOrigin& origin = record.origin.emplace();
+  if (named) origin.source = *record.name;
+  origin.end = length;
+  // "<name>_1-<length>", or "1-<length>" without a name.
+  std::string& name = named ? *record.name : record.name.emplace();
+  char digits[std::numeric_limits<std::uint32_t>::digits10 + 5];
+  char* p = digits;
+  if (named) *p++ = '_';
+  *p++ = '1';
+  *p++ = '-';
+  p = std::to_chars(p, std::end(digits), length).ptr;
+  name.append(digits, static_cast<std::size_t>(p - digits));
+  if (record.assignment && record.assignment->size() > length) record.assignment->resize(length);
+  if (record.comment) {
+    commentRoom.swap(*record.comment);
+    record.comment.reset();
+  }
+  record.features.reset();
+  record.nbrfType.clear();
+  record.topology.reset();
+  record.definition.reset();
+  record.version.reset();
+  return true;
+}
+
 void extractMatches(SequenceSet& result, const SequenceSet& input, PatternSearch& search) {
   for (const Sequence& source : input.sequences) {
     if (!source.hasCodes()) continue;

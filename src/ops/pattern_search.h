@@ -128,6 +128,15 @@ Sequence cutWrappedPiece(const Sequence& source, PieceRange range);
 /// forward pieces, then (bothStrands) its reverse-strand pieces.
 void extractMatches(SequenceSet& result, const SequenceSet& input, PatternSearch& search);
 
+/// Where the one hit of `search` in `record` is the whole record (".+" over
+/// codes without the NUL byte's, one strand, linear, no flanks), makes the
+/// record in place the piece extractMatches() would cut for it and returns
+/// true: the piece's name, codes and assignment, its origin, and no comment
+/// (moved into `commentRoom`, whose room the caller may give back to the
+/// record once the piece is written) nor anything else a record carries.
+/// Otherwise changes nothing and returns false.
+bool becomeWholeHit(Sequence& record, const PatternSearch& search, std::string& commentRoom);
+
 /// The plain search: forward strand, linear, flanks b and e.
 void extractMatches(SequenceSet& result, const SequenceSet& input, const Regex& regex,
                     std::uint32_t before, std::uint32_t after);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/byte_table.h"
 #include "core/diag.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::array<std::uint8_t, 256> complementTable(const Alphabet& alphabet) {
 
 void reverseComplementCodes(const Alphabet& alphabet, const std::uint8_t* codes, std::size_t n, std::uint8_t* to) {
   const std::array<std::uint8_t, 256> table = complementTable(alphabet);
-  for (std::size_t i = 0; i < n; ++i) to[i] = table[codes[n - 1 - i]];
+  mapBytesReversed(table.data(), codes, n, to);
 }
 
 namespace {
@@ -77,8 +78,8 @@ void turnCodes(Sequence& record, const Alphabet& alphabet, const RunParts* runPa
       // [i, i + m) and its mirror [n - i - m, n - i): they share at most
       // the middle position, read into both buffers before either is written.
       const std::uint8_t* mirror = codes + (n - i - m);
-      for (std::size_t k = 0; k < m; ++k) left[k] = table[mirror[m - 1 - k]];
-      for (std::size_t k = 0; k < m; ++k) right[k] = table[codes[i + m - 1 - k]];
+      mapBytesReversed(table.data(), mirror, m, left);
+      mapBytesReversed(table.data(), codes + i, m, right);
       std::memcpy(codes + i, left, m);
       std::memcpy(codes + (n - i - m), right, m);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/byte_table.h"
 #include "core/line_scan.h"
 #include "core/text.h"
 #include "core/wrap.h"
@@ -167,6 +168,23 @@ void readShiftedText(Codes& codes, CharReader& in) {
   }
 }
 
+// The same for any alphabet, where the processor maps 64 bytes at a time
+// (wideTablesRun()): each part of the buffer up to the '>' is packed and
+// looked up in one pass, instead of line by line.
+void readMappedText(Codes& codes, const Alphabet& alphabet, CharReader& in) {
+  for (;;) {
+    const std::span<const char> w = in.window();
+    if (w.empty()) return;
+    const void* mark = std::memchr(w.data(), '>', w.size());
+    const std::size_t n = mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - w.data()) : w.size();
+    const std::size_t old = codes.size();
+    codes.resizeUninitialized(old + n);
+    codes.resizeUninitialized(old + packMapped(alphabet.lookup.data(), w.data(), n, codes.data() + old));
+    in.advance(n);
+    if (mark != nullptr) return;
+  }
+}
+
 }  // namespace
 
 LeadIn readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
@@ -186,6 +204,8 @@ LeadIn readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   // The sequence text runs to the next '>', left unread, or the end of the input.
   if (alphabet.codesAreBytesMinusOne) {
     readShiftedText(record.codes, in);
+  } else if (wideTablesRun()) {
+    readMappedText(record.codes, alphabet, in);
   } else {
     in.scanUntil(kHeaderMark, Stop::leave,
                  [&](std::span<const char> s) { appendSymbolsOf<Layout::white>(s, alphabet, record.codes); });
