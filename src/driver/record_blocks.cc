@@ -81,6 +81,95 @@ std::optional<Border> scanFastq(BorderScan& scan, std::string_view bytes, std::s
   return last;
 }
 
+// PIR and NBRF: a walk through the parts of each record, each up to the
+// byte its reader looks for (see readPir and readNbrf), with memchr.
+std::optional<Border> scanMarked(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+  using Part = BorderScan::Marked;
+  const bool pir = scan.rule == BlockRule::pir;
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::optional<Border> last;
+  std::size_t at = scanned;
+  // The next `c` from `at` on, before `end`.
+  auto find = [&](char c, std::size_t end) -> std::optional<std::size_t> {
+    const void* hit = at < end ? std::memchr(data + at, c, end - at) : nullptr;
+    if (hit == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  };
+  // Moves past the next `c`, into `next`; false (all scanned) without one.
+  auto pass = [&](char c, Part next) {
+    const std::optional<std::size_t> hit = find(c, size);
+    if (!hit) {
+      at = size;
+      return false;
+    }
+    at = *hit + 1;
+    scan.part = next;
+    return true;
+  };
+  while (at < size) {
+    switch (scan.part) {
+      case Part::leadIn:
+        // Text before the operand's first '>' goes with the first record,
+        // which that '>' starts (anywhere in a line, as the reader takes it).
+        pass('>', Part::header);
+        break;
+      case Part::between:
+        // Both readers skip to the next '>', anywhere in a line.
+        if (pass('>', Part::header)) last = Border{at - 1, 0};
+        break;
+      case Part::header:
+        pass('\n', pir ? Part::letters : Part::afterHeader);
+        break;
+      case Part::afterHeader:
+        // NBRF: a header straight after a header has no title line.
+        if (data[at] == '>') {
+          last = Border{at, 0};
+          ++at;
+          scan.part = Part::header;
+        } else {
+          scan.part = Part::title;
+        }
+        break;
+      case Part::title:
+        pass('\n', Part::letters);
+        break;
+      case Part::letters: {
+        // PIR's letters end at their '*' only (a '>' before it is a
+        // position); NBRF's at a '*' or a '>', which starts the next record.
+        if (pir) {
+          pass('*', Part::afterStar);
+          break;
+        }
+        const std::optional<std::size_t> mark = find('>', size);
+        const std::optional<std::size_t> star = find('*', mark.value_or(size));
+        if (star) {
+          at = *star + 1;
+          scan.part = Part::starLine;
+        } else if (mark) {
+          last = Border{*mark, 0};
+          at = *mark + 1;
+          scan.part = Part::header;
+        } else {
+          at = size;
+        }
+        break;
+      }
+      case Part::afterStar:
+        // PIR: the byte after the '*' (its line end, as a rule) is read
+        // with it, whatever it is.
+        ++at;
+        scan.part = Part::between;
+        break;
+      case Part::starLine:
+        pass('\n', Part::between);
+        break;
+    }
+  }
+  scanned = at;
+  return last;
+}
+
 }  // namespace
 
 std::optional<BlockRule> blockRuleOf(const ReaderEntry* reader) {
@@ -88,6 +177,11 @@ std::optional<BlockRule> blockRuleOf(const ReaderEntry* reader) {
   if (reader == findReader("fasta")->entry) return BlockRule::fasta;
   if (reader == findReader("fastq")->entry) return BlockRule::fastq;
   if (reader == findReader("tab")->entry) return BlockRule::tab;
+  if (reader == findReader("pir")->entry) return BlockRule::pir;
+  if (reader == findReader("nbrf")->entry) return BlockRule::nbrf;
+  // An SSA record, as a FASTA one, runs to a '>' at the start of a line
+  // (its data lines are read whole): the same borders.
+  if (reader == findReader("ssa")->entry) return BlockRule::fasta;
   return std::nullopt;
 }
 
@@ -96,6 +190,9 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
   switch (scan.rule) {
     case BlockRule::fastq:
       return scanFastq(scan, bytes, scanned);
+    case BlockRule::pir:
+    case BlockRule::nbrf:
+      return scanMarked(scan, bytes, scanned);
     case BlockRule::tab: {
       // A record ends at its first LF or CR (a file of CR line ends too).
       scanned = bytes.size();
@@ -126,7 +223,7 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
 }
 
 std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes) {
-  const char mark = rule == BlockRule::fasta ? '>' : '\n';
+  const char mark = rule == BlockRule::fasta || rule == BlockRule::pir || rule == BlockRule::nbrf ? '>' : '\n';
   const auto count = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), mark));
   return rule == BlockRule::fastq ? count / 4 : count;
 }

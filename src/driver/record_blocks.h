@@ -2,7 +2,7 @@
 // record borders with a light scan (no parsing), and a worker reads each
 // block with the format's own reader, as the operand's stream would have
 // been read. Only formats whose borders a scan finds surely are cut so:
-// FASTA, FASTQ and tab.
+// FASTA, FASTQ, tab, PIR, NBRF and SSA.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +22,11 @@ struct ReaderEntry;
 
 /// How the borders of a format's records are found.
 enum class BlockRule {
-  fasta,  // before a '>' that starts a line, past the operand's first '>'
+  fasta,  // before a '>' that starts a line, past the operand's first '>' (FASTA and SSA)
   fastq,  // after the last quality line of a record (a line walk: header, sequence lines, '+', quality lines)
   tab,    // after a line end (LF or CR)
+  pir,    // before the first '>' after a record's '*' and the byte after it
+  nbrf,   // before a '>' after a header line, in the letters or after the line of their '*'
 };
 
 /// The rule for a reader, none for one whose records are not cut into blocks.
@@ -40,6 +42,9 @@ struct BorderScan {
   std::uint64_t length = 0;     // FASTQ: positions of the record's sequence lines
   std::uint64_t quality = 0;    // FASTQ: quality characters so far
   std::uint64_t lines = 0;      // FASTQ: line ends scanned
+  // PIR and NBRF: the part of a record the byte at `scanned` belongs to.
+  enum class Marked { leadIn, header, afterHeader, title, letters, afterStar, starLine, between };
+  Marked part = Marked::leadIn;
 };
 
 /// A place a block may end: before byte `at` of the bytes scanned, after
@@ -61,7 +66,8 @@ struct Border {
 std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std::size_t& scanned);
 
 /// About how many records `bytes` holds (the progress line's count): line
-/// ends (tab), '>' marks (FASTA), a quarter of the line ends (FASTQ).
+/// ends (tab), '>' marks (FASTA, SSA, PIR, NBRF), a quarter of the line
+/// ends (FASTQ).
 std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes);
 
 /// What the end of an operand read in blocks says, once its last block has
