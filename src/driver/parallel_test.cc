@@ -343,6 +343,11 @@ TEST(ScanBorders, FindsTheRecordStartsOfWhatItWasFed) {
        {">a\nt\nA* >x\nskipped ", ">b\nt\nG*\n"}},
       {"NBRF: text before the first header goes with the first record", BlockRule::nbrf,
        {"x>y\n", ">a\nt\nA*\n"}},
+      {"raw: after each line end", BlockRule::raw, {"AC\n", "\n", "\r\n", "G"}},
+      {"free: at the first letter after a blank line", BlockRule::free,
+       {"AC\nGT\n \t\r\n\n", "A\n\r\n", "C D\n x\n"}},
+      {"free: a first line of nothing", BlockRule::free, {"\n\n", "A"}},
+      {"free: a line of layout and other bytes is no blank line", BlockRule::free, {"A\n \x0b\nB\n\n", "C"}},
       {"SSA: before each header at a line start, no other '>'", BlockRule::fasta,
        {">a c\n# n\n%0 AC #  2\n%1 x>y\n", ">b\n >c\n", ">\n"}},
   };
@@ -458,6 +463,11 @@ TEST(BlockRecords, ReadWhatTheStreamReads) {
       {"PIR records with text after the letters", "pir", "lead\n>a x\nAC\nGT*\ntext\n>b\n>A*>c\n>d\nT"},
       {"PIR: a record without a '*'", "pir", ">a\nAC\n>b\nT"},
       {"NBRF records", "nbrf", ">P1;a title\nline\nAC 10\nGT*\n>DL;b\n>RL;c\nt\nAC>d\nt\nT*x>\n"},
+      {"raw lines", "raw", "AC\n\nG\r\n\r\nT\n\n"},
+      {"raw lines, the last without a line end", "raw", "AC\nG"},
+      {"free records", "free", "\n\nAC GT\nx\n\n \n  G\n\r\nT\n\n\n"},
+      {"free: one record", "free", "ACGT"},
+      {"an empty free input", "free", ""},
       {"SSA records with a track", "ssa2", ">a c\n# n\n%0 AC\n%2 xy\n>b\n%0 G\n%2 zz\n>c\nT\n"},
   };
   for (const Case& c : cases) {
@@ -476,6 +486,7 @@ std::string readInPieces(const std::string& text, const std::string& format, con
   std::string seen;
   MessageSink said;
   const std::vector<std::string> pieces = piecesAt(text, borders);
+  std::uint64_t records = 0;  // given before the block
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     RecordBlock block;
     block.bytes = std::string(1, '\0') + pieces[k];
@@ -484,11 +495,14 @@ std::string readInPieces(const std::string& text, const std::string& format, con
     block.alphabet = &alphabet;
     block.source = "standard input";
     block.first = k == 0;
+    block.numbered = records;
+    if (k + 1 == pieces.size()) block.end.emplace();
     BlockRecords reading(block);
     Sequence record;
     divertMessages(&said);
     try {
       while (reading.next(record)) {
+        ++records;
         seen += said.text;
         said.text.clear();
         seen += "[" + record.name.value_or("-") + "|" + symbolsOf(record) + "|" + record.assignment.value_or("-") +
@@ -514,6 +528,8 @@ TEST(ScanBorders, BordersAreWhereTheReaderStartsRecords) {
       {"PIR", "pir", BlockRule::pir, {">", "*", "\n", "A", "C", " ", "\r", "\n>", "x"}},
       {"NBRF", "nbrf", BlockRule::nbrf, {">", ">P1;", "*", "\n", "A", "1", " ", "\r", "\n>", "t"}},
       {"SSA", "ssa1", BlockRule::fasta, {">", "\n", "%0 ", "%1 ", "%", "#", "# c", "A", " ", "\r", "\n>"}},
+      {"raw", "raw", BlockRule::raw, {"\n", "\r", "A", "C", " ", "\r\n", "\n\n"}},
+      {"free", "free", BlockRule::free, {"\n", "\r", "A", "C", " ", "\t", "\n\n", "\n \n", "1"}},
   };
   std::mt19937 random(28);
   for (const Case& c : cases) {

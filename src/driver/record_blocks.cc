@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/text.h"
 #include "driver/format_guess.h"
 #include "driver/formats.h"
 
@@ -170,6 +171,46 @@ std::optional<Border> scanMarked(BorderScan& scan, std::string_view bytes, std::
   return last;
 }
 
+// Free: a record ends at a line end followed by a blank line (blanks, TABs
+// and CRs only), and the next one starts at the first byte that is no
+// layout after it (see readFree); a run of layout bytes that holds two line
+// ends is such a place. Nothing is kept from one scan to the next but the
+// count: an undecided run is scanned again from its first line end.
+std::optional<Border> scanFree(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::optional<Border> last;
+  std::size_t at = scanned;
+  for (;;) {
+    const void* lf = at < size ? std::memchr(data + at, '\n', size - at) : nullptr;
+    if (lf == nullptr) {
+      at = size;
+      break;
+    }
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    std::size_t k = end + 1;
+    while (k < size && isBlankOrCr(data[k])) ++k;
+    if (k == size) {
+      at = end;  // undecided until more bytes come
+      break;
+    }
+    if (data[k] != '\n') {
+      at = k;
+      continue;
+    }
+    while (k < size && isWhite(data[k])) ++k;
+    if (k == size) {
+      at = end;
+      break;
+    }
+    ++scan.lines;
+    last = Border{k, scan.lines};
+    at = k;
+  }
+  scanned = at;
+  return last;
+}
+
 }  // namespace
 
 std::optional<BlockRule> blockRuleOf(const ReaderEntry* reader) {
@@ -182,6 +223,8 @@ std::optional<BlockRule> blockRuleOf(const ReaderEntry* reader) {
   // An SSA record, as a FASTA one, runs to a '>' at the start of a line
   // (its data lines are read whole): the same borders.
   if (reader == findReader("ssa")->entry) return BlockRule::fasta;
+  if (reader == findReader("raw")->entry) return BlockRule::raw;
+  if (reader == findReader("free")->entry) return BlockRule::free;
   return std::nullopt;
 }
 
@@ -193,6 +236,18 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
     case BlockRule::pir:
     case BlockRule::nbrf:
       return scanMarked(scan, bytes, scanned);
+    case BlockRule::free:
+      return scanFree(scan, bytes, scanned);
+    case BlockRule::raw: {
+      // Every line is a record: its count numbers the records after it.
+      scanned = bytes.size();
+      if (from >= bytes.size()) return std::nullopt;
+      const std::size_t ends = recordsAbout(BlockRule::raw, bytes.substr(from));
+      if (ends == 0) return std::nullopt;
+      scan.lines += ends;
+      const char* lf = static_cast<const char*>(::memrchr(bytes.data() + from, '\n', bytes.size() - from));
+      return Border{static_cast<std::size_t>(lf - bytes.data()) + 1, scan.lines};
+    }
     case BlockRule::tab: {
       // A record ends at its first LF or CR (a file of CR line ends too).
       scanned = bytes.size();
@@ -225,7 +280,18 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
 std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes) {
   const char mark = rule == BlockRule::fasta || rule == BlockRule::pir || rule == BlockRule::nbrf ? '>' : '\n';
   const auto count = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), mark));
-  return rule == BlockRule::fastq ? count / 4 : count;
+  if (rule == BlockRule::fastq) return count / 4;
+  return rule == BlockRule::free ? count / 2 : count;
+}
+
+std::uint64_t recordsOfLastBlock(const BorderScan& scan, std::string_view bytes, std::uint64_t records) {
+  if (scan.rule == BlockRule::free) return scan.lines + 1 - records;  // the first record is there, if empty
+  if (scan.rule != BlockRule::raw) return 0;
+  // A record each line end ends, and the text after the last one when it
+  // has positions (a byte other than CR): the reader meets the end there.
+  const std::size_t lastEnd = bytes.rfind('\n');
+  const std::string_view tail = lastEnd == std::string_view::npos ? bytes : bytes.substr(lastEnd + 1);
+  return recordsAbout(BlockRule::raw, bytes) + (tail.find_first_not_of('\r') != std::string_view::npos ? 1 : 0);
 }
 
 BlockRecords::BlockRecords(RecordBlock& block)
@@ -276,6 +342,8 @@ bool BlockRecords::next(Sequence& record) {
     if (bytes.capacity() <= kKeptBlockRoom) block_.bytes = std::move(bytes);
   }
   refuseOverlongRecord(record.name, record.codes.size());
+  ++given_;
+  if (block_.reader->followUp == FollowUp::number) record.name = std::to_string(block_.numbered + given_);
   return true;
 }
 
