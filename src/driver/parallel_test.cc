@@ -343,6 +343,12 @@ TEST(ScanBorders, FindsTheRecordStartsOfWhatItWasFed) {
        {">a\nt\nA* >x\nskipped ", ">b\nt\nG*\n"}},
       {"NBRF: text before the first header goes with the first record", BlockRule::nbrf,
        {"x>y\n", ">a\nt\nA*\n"}},
+      {"how: after each record's lines and the layout after them", BlockRule::how,
+       {"lead\n\n     4 a c\nACGT    4\n....    4\n     ", "6 b\nAC\nGTAC\n..x\n\n....\n\n", "0 c\n", "2\n\n\nA\nB\n"}},
+      {"how: the leading run of a line counts, up to a blank, TAB or CR", BlockRule::how,
+       {"4 a\nAB CD\nA\tB\nAB\rC\nD\n....\n", "1 b\nA\n.\n"}},
+      {"how: a header's count past 2^32 wraps as the reader's does", BlockRule::how,
+       {"4294967297 a\nA\n.\n", "1 b\nA\n.\n"}},
       {"raw: after each line end", BlockRule::raw, {"AC\n", "\n", "\r\n", "G"}},
       {"free: at the first letter after a blank line", BlockRule::free,
        {"AC\nGT\n \t\r\n\n", "A\n\r\n", "C D\n x\n"}},
@@ -465,6 +471,7 @@ TEST(BlockRecords, ReadWhatTheStreamReads) {
       {"NBRF records", "nbrf", ">P1;a title\nline\nAC 10\nGT*\n>DL;b\n>RL;c\nt\nAC>d\nt\nT*x>\n"},
       {"raw lines", "raw", "AC\n\nG\r\n\r\nT\n\n"},
       {"raw lines, the last without a line end", "raw", "AC\nG"},
+      {"how records", "how", "lead\n   4 a one\nACGT   4\n..x.   4\n\n 2 b\nA\nC\nx\ny\n  3 c\nAC"},
       {"free records", "free", "\n\nAC GT\nx\n\n \n  G\n\r\nT\n\n\n"},
       {"free: one record", "free", "ACGT"},
       {"an empty free input", "free", ""},
@@ -529,6 +536,7 @@ TEST(ScanBorders, BordersAreWhereTheReaderStartsRecords) {
       {"NBRF", "nbrf", BlockRule::nbrf, {">", ">P1;", "*", "\n", "A", "1", " ", "\r", "\n>", "t"}},
       {"SSA", "ssa1", BlockRule::fasta, {">", "\n", "%0 ", "%1 ", "%", "#", "# c", "A", " ", "\r", "\n>"}},
       {"raw", "raw", BlockRule::raw, {"\n", "\r", "A", "C", " ", "\r\n", "\n\n"}},
+      {"how", "how", BlockRule::how, {"\n", "\r", "ACGT", "..", " ", "\t", "3 ", "12", "0", "\n  2 r c\n", "x"}},
       {"free", "free", BlockRule::free, {"\n", "\r", "A", "C", " ", "\t", "\n\n", "\n \n", "1"}},
   };
   std::mt19937 random(28);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/line_scan.h"
 #include "core/text.h"
 #include "driver/format_guess.h"
 #include "driver/formats.h"
@@ -211,6 +212,70 @@ std::optional<Border> scanFree(BorderScan& scan, std::string_view bytes, std::si
   return last;
 }
 
+// how: the reader's own walk (see readHow and skipHowLeadIn), counting
+// only: a header line with the record's length, then lines whose leading
+// run (up to a blank, a TAB, a CR or the line end) gives that many symbols,
+// then as many assignment characters; the layout after it, then the next
+// header. Whole lines only, as they are read.
+std::optional<Border> scanHow(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+  using Part = BorderScan::Counted;
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::optional<Border> last;
+  std::size_t at = scanned;
+  // The line end at or after `at`, if the bytes hold it.
+  auto lineEnd = [&]() -> std::optional<std::size_t> {
+    const void* lf = at < size ? std::memchr(data + at, '\n', size - at) : nullptr;
+    if (lf == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+  };
+  for (;;) {
+    if (scan.counted == Part::leadIn || scan.counted == Part::between) {
+      while (at < size && isWhite(data[at])) ++at;
+      if (at == size) break;
+      if (scan.counted == Part::leadIn && !isDigit(data[at])) {
+        // Text before the first header: skipped line by line.
+        const std::optional<std::size_t> end = lineEnd();
+        if (!end) break;
+        at = *end + 1;
+        continue;
+      }
+      if (scan.counted == Part::between) last = Border{at, 0};
+      scan.counted = Part::header;
+    }
+    if (scan.counted == Part::header) {
+      const std::optional<std::size_t> end = lineEnd();
+      if (!end) break;
+      std::uint32_t length = 0;
+      for (std::size_t k = at; isDigit(data[k]); ++k) length = length * 10 + static_cast<std::uint32_t>(data[k] - '0');
+      scan.promised = length;
+      scan.owed = length;
+      scan.counted = Part::symbols;
+      at = *end + 1;
+    }
+    // The symbol lines, then the assignment lines: each line's leading run.
+    while (scan.owed != 0) {
+      const LineScan line = scanLine(data + at, size - at);
+      if (at + line.end == size) break;  // not a whole line yet
+      std::size_t run = line.firstBlank;
+      if (line.hasCr) {
+        const void* cr = std::memchr(data + at, '\r', run);
+        if (cr != nullptr) run = static_cast<std::size_t>(static_cast<const char*>(cr) - (data + at));
+      }
+      scan.owed -= std::min<std::uint64_t>(run, scan.owed);
+      at += line.end + 1;
+      if (scan.owed == 0 && scan.counted == Part::symbols) {
+        scan.counted = Part::assignment;
+        scan.owed = scan.promised;
+      }
+    }
+    if (scan.owed != 0) break;
+    scan.counted = Part::between;
+  }
+  scanned = at;
+  return last;
+}
+
 }  // namespace
 
 std::optional<BlockRule> blockRuleOf(const ReaderEntry* reader) {
@@ -225,6 +290,7 @@ std::optional<BlockRule> blockRuleOf(const ReaderEntry* reader) {
   if (reader == findReader("ssa")->entry) return BlockRule::fasta;
   if (reader == findReader("raw")->entry) return BlockRule::raw;
   if (reader == findReader("free")->entry) return BlockRule::free;
+  if (reader == findReader("how")->entry) return BlockRule::how;
   return std::nullopt;
 }
 
@@ -238,6 +304,8 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
       return scanMarked(scan, bytes, scanned);
     case BlockRule::free:
       return scanFree(scan, bytes, scanned);
+    case BlockRule::how:
+      return scanHow(scan, bytes, scanned);
     case BlockRule::raw: {
       // Every line is a record: its count numbers the records after it.
       scanned = bytes.size();
@@ -281,6 +349,7 @@ std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes) {
   const char mark = rule == BlockRule::fasta || rule == BlockRule::pir || rule == BlockRule::nbrf ? '>' : '\n';
   const auto count = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), mark));
   if (rule == BlockRule::fastq) return count / 4;
+  if (rule == BlockRule::how) return count / 5;
   return rule == BlockRule::free ? count / 2 : count;
 }
 

@@ -2,7 +2,7 @@
 // record borders with a light scan (no parsing), and a worker reads each
 // block with the format's own reader, as the operand's stream would have
 // been read. Only formats whose borders a scan finds surely are cut so:
-// FASTA, FASTQ, tab, PIR, NBRF, SSA, raw and free.
+// FASTA, FASTQ, tab, PIR, NBRF, SSA, raw, free and how.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +29,7 @@ enum class BlockRule {
   nbrf,   // before a '>' after a header line, in the letters or after the line of their '*'
   raw,    // after a line end (LF)
   free,   // before the first byte that is no layout after a blank line
+  how,    // before the first byte that is no layout after a record's lines (a line walk: header, symbol and assignment lines by its count)
 };
 
 /// The rule for a reader, none for one whose records are not cut into blocks.
@@ -47,6 +48,12 @@ struct BorderScan {
   // PIR and NBRF: the part of a record the byte at `scanned` belongs to.
   enum class Marked { leadIn, header, afterHeader, title, letters, afterStar, starLine, between };
   Marked part = Marked::leadIn;
+  // how: the part of a record the line at `scanned` belongs to, and the
+  // characters its header promised that the lines of the part still owe.
+  enum class Counted { leadIn, between, header, symbols, assignment };
+  Counted counted = Counted::leadIn;
+  std::uint32_t promised = 0;
+  std::uint64_t owed = 0;
 };
 
 /// A place a block may end: before byte `at` of the bytes scanned, after
@@ -70,7 +77,8 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
 
 /// About how many records `bytes` holds (the progress line's count): line
 /// ends (tab, raw), '>' marks (FASTA, SSA, PIR, NBRF), a quarter of the line
-/// ends (FASTQ), half of them (free).
+/// ends (FASTQ), half of them (free), a fifth (how: a header, two lines of
+/// symbols and two of assignment, as a rule).
 std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes);
 
 /// The records of an operand's last block, `bytes`, for the rules whose
