@@ -66,20 +66,22 @@ void putCounter(CharWriter& out, std::uint64_t value) {
 }  // namespace
 
 LeadIn readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int track) {
-  record = Sequence{};
-  record.alphabet = &alphabet;
+  // The record is read into the room of the one it held (a stream reads
+  // each record into the last one): name, comment, codes and track.
+  std::string assignment = record.assignment ? std::move(*record.assignment) : std::string();
+  assignment.clear();
+  startRecord(record, alphabet, Carries::comment);
   const char trackDigit = static_cast<char>('0' + track);
 
   // Everything before the first '>' is ignored.
   const LeadIn leadIn = skipToHeaderMark(in);
   if (!leadIn.found) return leadIn;
 
-  std::string name;
+  std::string& name = *record.name;
   in.scanUntil(kNameEnd, Stop::leave, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
-  record.name = std::move(name);
 
   int c;
-  std::string comment;
+  std::string& comment = *record.comment;
   skipBlanks(in);
   readRestOfLineWithoutCr(in, comment);
   skipWhite(in);
@@ -92,9 +94,7 @@ LeadIn readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int t
     skipWhite(in);
   }
   in.unget(c);
-  record.comment = std::move(comment);
 
-  std::string assignment;
   Codes& codes = record.codes;
   for (;;) {
     c = in.get();
@@ -118,7 +118,6 @@ LeadIn readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int t
     readData(in, [&](std::span<const char> text) { appendCodes(codes, alphabet, text, isDataLayout); });
   }
 
-  codes.shrink_to_fit();
   record.length = static_cast<std::uint32_t>(codes.size());
   if (assignment.size() == codes.size()) {
     if (record.length != 0) record.assignment = std::move(assignment);
