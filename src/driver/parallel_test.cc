@@ -556,3 +556,21 @@ TEST(ScanBorders, BordersAreWhereTheReaderStartsRecords) {
     }
   }
 }
+
+// The count of line ends, 16 bytes at a time, at every length about the
+// blocks and past the 255 blocks a lane counts before it is added up.
+TEST(RecordsAbout, CountsEveryLineEnd) {
+  std::mt19937 random(7);
+  for (std::size_t size : {0, 1, 15, 16, 17, 31, 4079, 4080, 4081, 9000, 70000}) {
+    for (const char* kind : {"random", "all line ends"}) {
+      std::string text(size, '\n');
+      if (std::string_view(kind) == "random")
+        for (char& c : text) c = "\nA\r>"[random() % 4];
+      const auto expected = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+      EXPECT_EQ(recordsAbout(BlockRule::raw, text), expected) << kind << " of " << size;
+      EXPECT_EQ(recordsAbout(BlockRule::fasta, text),
+                static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '>')))
+          << kind << " of " << size;
+    }
+  }
+}

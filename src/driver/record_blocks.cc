@@ -13,6 +13,29 @@ namespace {
 // A block's bytes larger than this (a long record's) are freed once read.
 constexpr std::size_t kKeptBlockRoom = std::size_t{4} << 20;
 
+// The bytes `c` in `bytes`, 16 at a time: each lane counts its matches in
+// a byte, added up before it could wrap.
+std::uint64_t countOf(char c, std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+  ByteBlock mark;
+  for (unsigned char& lane : reinterpret_cast<unsigned char(&)[sizeof mark]>(mark)) lane = static_cast<unsigned char>(c);
+  while (i + sizeof(ByteBlock) <= n) {
+    ByteBlock lanes{};
+    const std::size_t end = std::min(n, i + 255 * sizeof(ByteBlock));
+    for (; i + sizeof(ByteBlock) <= end; i += sizeof(ByteBlock)) {
+      ByteBlock b;
+      std::memcpy(&b, p + i, sizeof b);
+      lanes -= reinterpret_cast<ByteBlock>(b == mark);
+    }
+    for (unsigned char lane : reinterpret_cast<unsigned char(&)[sizeof lanes]>(lanes)) count += lane;
+  }
+  for (; i < n; ++i) count += p[i] == c ? 1 : 0;
+  return count;
+}
+
 std::size_t withoutTrailingCrs(const char* line, std::size_t n) {
   while (n != 0 && line[n - 1] == '\r') --n;
   return n;
@@ -347,7 +370,7 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
 
 std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes) {
   const char mark = rule == BlockRule::fasta || rule == BlockRule::pir || rule == BlockRule::nbrf ? '>' : '\n';
-  const auto count = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), mark));
+  const std::uint64_t count = countOf(mark, bytes);
   if (rule == BlockRule::fastq) return count / 4;
   if (rule == BlockRule::how) return count / 5;
   return rule == BlockRule::free ? count / 2 : count;
