@@ -121,9 +121,21 @@ std::optional<Border> scanMarked(BorderScan& scan, std::string_view bytes, std::
     if (hit == nullptr) return std::nullopt;
     return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
   };
+  // The next '>' from `at` on: NBRF looks for it in the letters, and again
+  // after their '*' line, which it most often lies past; one search serves
+  // both.
+  std::size_t markFrom = size;               // where the last search began
+  std::optional<std::size_t> markAt;         // what it found
+  auto nextMark = [&]() -> std::optional<std::size_t> {
+    if (markFrom > at || (markAt && *markAt < at)) {
+      markFrom = at;
+      markAt = find('>', size);
+    }
+    return markAt;
+  };
   // Moves past the next `c`, into `next`; false (all scanned) without one.
   auto pass = [&](char c, Part next) {
-    const std::optional<std::size_t> hit = find(c, size);
+    const std::optional<std::size_t> hit = c == '>' ? nextMark() : find(c, size);
     if (!hit) {
       at = size;
       return false;
@@ -166,7 +178,7 @@ std::optional<Border> scanMarked(BorderScan& scan, std::string_view bytes, std::
           pass('*', Part::afterStar);
           break;
         }
-        const std::optional<std::size_t> mark = find('>', size);
+        const std::optional<std::size_t> mark = nextMark();
         const std::optional<std::size_t> star = find('*', mark.value_or(size));
         if (star) {
           at = *star + 1;
