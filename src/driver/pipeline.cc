@@ -519,8 +519,9 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
                         .makeCutter = [&run, &tallies](CharWriter& batchOut) {
                           return run.workerCutter(batchOut, tallies);
                         }};
-    // Records of FASTA, FASTQ and tab are read on the workers too: the
-    // calling thread only cuts their bytes into blocks of whole records.
+    // Records of the formats whose borders a light scan finds (see
+    // driver/record_blocks.h) are read on the workers too: the calling
+    // thread only cuts their bytes into blocks of whole records.
     stage.directPositions = directPositions();
     records->readInBlocks(blockBytes());
     stage.cutBlock = [&](RecordBlock& block, MessageSink& said) {
