@@ -104,6 +104,7 @@ void writeCount(State& s) {
   s.out.number(s.count);
   s.out.put('\n');
 }
+void addCount(State& whole, const State& part) { whole.count += part.count; }
 
 void writeLength(const Sequence& piece, State& s) {
   s.out.number(piece.length);
@@ -194,7 +195,7 @@ constexpr WriterEntry kWriteSkews{writeSkewsOf, nullptr, D::perPiece, A::shown};
 constexpr WriterEntry kWriteConsensus{writeConsensusOf, nullptr, D::perPiece, A::hidden};
 constexpr WriterEntry kWritePhylip{keep, finishPhylip, D::wholeResult, A::hidden};
 constexpr WriterEntry kWritePhylipi{keep, finishPhylipi, D::wholeResult, A::hidden};
-constexpr WriterEntry kWriteCount{countOnly, writeCount, D::wholeResult, A::hidden};
+constexpr WriterEntry kWriteCount{countOnly, writeCount, D::wholeResult, A::hidden, Passes::apart, addCount};
 constexpr WriterEntry kWriteLength{writeLength, nullptr, D::perPiece, A::hidden};
 constexpr WriterEntry kWriteStats{tallyOf, finishStats, D::wholeResult, A::hidden};
 

@@ -90,6 +90,12 @@ struct WriterEntry {
   Delivery delivery;
   AssignmentLine assignment;
   Passes passes = Passes::apart;
+  /// For a writer that needs the whole result but keeps of it only a tally
+  /// that parts of the pieces can each keep and that adds up (the count):
+  /// adds what `part`, the state of the same writer given other pieces of
+  /// the run, tallied to `whole`, whose finish then writes the sum. Null for
+  /// a writer that keeps more (the pieces, a table by operand).
+  void (*addTally)(WriterState& whole, const WriterState& part) = nullptr;
 };
 
 struct FormatEntry {

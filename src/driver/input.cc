@@ -480,6 +480,7 @@ BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
   block.bytes.clear();
   block.bytes.swap(cutting.buffer);
   block.line = cutting.line;
+  block.numbered = number_ + cutting.line;  // raw and free: cutting.line counts records
   if (!atEnd) {
     const Border border = *cutting.border;
     cutting.buffer.assign(1, '\0');
@@ -514,6 +515,8 @@ BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
     end.name = operand.name;
     end.firstLine = operand.firstLine.value_or("");
     end.fromContent = fromContent_;
+    if (reader_->followUp == FollowUp::number)
+      number_ += cutting.line + recordsOfLastBlock(cutting.scan, std::string_view(block.bytes).substr(1), cutting.line);
     operand.cutting.reset();
     operand.ended = true;
     ++current_;

@@ -66,8 +66,8 @@ struct Options {
   std::optional<std::string> outputFile;      // -o FILE; "-" or none: standard output
   std::optional<std::uint32_t> compressLevel; // --compress-level N
 
-  // --threads N: workers that read (FASTA, FASTQ and tab, in blocks of
-  // whole records) and cut records side by side; 1 is the one-thread
+  // --threads N: workers that read (FASTA, FASTQ, tab, PIR, NBRF, SSA,
+  // raw, free and how, in blocks of whole records) and cut records side by side; 1 is the one-thread
   // engine. 1 here, for a run made in the program's own code; the command
   // line's default is defaultThreadCount(), unless --threads was given.
   std::uint32_t threads = 1;

@@ -38,6 +38,10 @@ void PieceWriter::finish() {
   if (entry_ != nullptr && entry_->finish != nullptr) entry_->finish(state_);
 }
 
+void PieceWriter::addTally(const PieceWriter& part) {
+  if (tallies()) entry_->addTally(state_, part.state_);
+}
+
 void writeSet(const SequenceSet& set, std::string_view format, CharWriter& out, std::uint16_t width) {
   PieceWriter writer(format, out, width);
   for (const Sequence& piece : set.sequences) writer.write(piece);

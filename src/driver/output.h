@@ -39,6 +39,12 @@ class PieceWriter {
   void endPass();
   /// Writes what was kept; call once, after the last piece.
   void finish();
+  /// Whether the writer's whole result is a tally that writers of the same
+  /// format given parts of the pieces can keep apart and add up (a count).
+  bool tallies() const { return entry_ != nullptr && entry_->addTally != nullptr; }
+  /// Adds what `part` (a writer of the same format, given other pieces of the
+  /// run) tallied; before finish(). Only for a writer that tallies().
+  void addTally(const PieceWriter& part);
 
  private:
   const WriterEntry* entry_ = nullptr;  // null: an unknown format, which writes nothing

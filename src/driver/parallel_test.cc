@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/alphabet.h"
+#include "driver/formats.h"
 #include "driver/input.h"
 #include "driver/record_blocks.h"
 
@@ -330,6 +332,35 @@ TEST(ScanBorders, FindsTheRecordStartsOfWhatItWasFed) {
        {"@a\nA\n+\nII\n", "@b\nA\n+\nI\n", ""}},
       {"FASTQ: a header in place of the '+' line ends a block", BlockRule::fastq,
        {"@a\nA\n@b\n", "A\n", "+\n", "I\n", ""}},
+      {"PIR: after each record's '*', its line and its text", BlockRule::pir,
+       {">a\nAC*\ntext\n", ">b\nG*\n", ">c\nT"}},
+      {"PIR: a '>' before the '*' is a position", BlockRule::pir, {">a\nA\n>C\n>G*\n", ">b\nT*\n"}},
+      {"PIR: the byte after the '*' goes with it, a '>' too", BlockRule::pir, {">a\nA*>x\n", ">b\nT*\n"}},
+      {"PIR: a '>' inside a line after the '*' starts a record", BlockRule::pir, {">a\nA*\nx ", ">b\nT*\n"}},
+      {"PIR: a '*' in the header is no end of the letters", BlockRule::pir, {">a*\nA>*\n", ">b\nT"}},
+      {"PIR: text before the first header goes with the first record", BlockRule::pir,
+       {"lead\n>a\nA*\n", ">b\nT*\n"}},
+      {"NBRF: before each header", BlockRule::nbrf, {">P1;a\ntitle\nAC*\n", ">P1;b\nt\nG*\n", ">DL;c\n"}},
+      {"NBRF: a '>' in the letters starts a record", BlockRule::nbrf, {">P1;a\nt\nAC", ">b\nt\nG\n", ">c\n"}},
+      {"NBRF: a header straight after a header", BlockRule::nbrf, {">a\n", ">b\n", ">c\n", ">d\nx\n"}},
+      {"NBRF: the title line may hold a '>' or a '*'", BlockRule::nbrf, {">a\nt>*\nA*\n", ">b\n"}},
+      {"NBRF: the rest of the '*' line is skipped, a '>' in it too", BlockRule::nbrf,
+       {">a\nt\nA* >x\nskipped ", ">b\nt\nG*\n"}},
+      {"NBRF: text before the first header goes with the first record", BlockRule::nbrf,
+       {"x>y\n", ">a\nt\nA*\n"}},
+      {"how: after each record's lines and the layout after them", BlockRule::how,
+       {"lead\n\n     4 a c\nACGT    4\n....    4\n     ", "6 b\nAC\nGTAC\n..x\n\n....\n\n", "0 c\n", "2\n\n\nA\nB\n"}},
+      {"how: the leading run of a line counts, up to a blank, TAB or CR", BlockRule::how,
+       {"4 a\nAB CD\nA\tB\nAB\rC\nD\n....\n", "1 b\nA\n.\n"}},
+      {"how: a header's count past 2^32 wraps as the reader's does", BlockRule::how,
+       {"4294967297 a\nA\n.\n", "1 b\nA\n.\n"}},
+      {"raw: after each line end", BlockRule::raw, {"AC\n", "\n", "\r\n", "G"}},
+      {"free: at the first letter after a blank line", BlockRule::free,
+       {"AC\nGT\n \t\r\n\n", "A\n\r\n", "C D\n x\n"}},
+      {"free: a first line of nothing", BlockRule::free, {"\n\n", "A"}},
+      {"free: a line of layout and other bytes is no blank line", BlockRule::free, {"A\n \x0b\nB\n\n", "C"}},
+      {"SSA: before each header at a line start, no other '>'", BlockRule::fasta,
+       {">a c\n# n\n%0 AC #  2\n%1 x>y\n", ">b\n >c\n", ">\n"}},
   };
   for (const Case& c : cases) {
     std::string text;
@@ -440,11 +471,111 @@ TEST(BlockRecords, ReadWhatTheStreamReads) {
       {"auto: FASTA found from the start", "auto", ">a\nAC\n>b\nG\n"},
       {"an empty input", "fasta", ""},
       {"an empty tab input", "tab", ""},
+      {"PIR records with text after the letters", "pir", "lead\n>a x\nAC\nGT*\ntext\n>b\n>A*>c\n>d\nT"},
+      {"PIR: a record without a '*'", "pir", ">a\nAC\n>b\nT"},
+      {"NBRF records", "nbrf", ">P1;a title\nline\nAC 10\nGT*\n>DL;b\n>RL;c\nt\nAC>d\nt\nT*x>\n"},
+      {"raw lines", "raw", "AC\n\nG\r\n\r\nT\n\n"},
+      {"raw lines, the last without a line end", "raw", "AC\nG"},
+      {"how records", "how", "lead\n   4 a one\nACGT   4\n..x.   4\n\n 2 b\nA\nC\nx\ny\n  3 c\nAC"},
+      {"free records", "free", "\n\nAC GT\nx\n\n \n  G\n\r\nT\n\n\n"},
+      {"free: one record", "free", "ACGT"},
+      {"an empty free input", "free", ""},
+      {"SSA records with a track", "ssa2", ">a c\n# n\n%0 AC\n%2 xy\n>b\n%0 G\n%2 zz\n>c\nT\n"},
   };
   for (const Case& c : cases) {
     const std::string streamed = readThrough(c.text, c.format, 0);
     EXPECT_NE(streamed.find(c.shows), std::string::npos) << c.description << ": " << streamed;
     for (std::size_t blockBytes : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{64}, std::size_t{1} << 20})
       EXPECT_EQ(readThrough(c.text, c.format, blockBytes), streamed) << c.description << ", blocks of " << blockBytes;
+  }
+}
+
+// What the records of `text`, cut into blocks at `borders`, read as, block by
+// block (the messages of the operand's end left out).
+std::string readInPieces(const std::string& text, const std::string& format, const std::vector<std::size_t>& borders) {
+  const Alphabet alphabet = alphabetNamed("ascii");
+  const Found<ReaderEntry> reader = *findReader(format);
+  std::string seen;
+  MessageSink said;
+  const std::vector<std::string> pieces = piecesAt(text, borders);
+  std::uint64_t records = 0;  // given before the block
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    RecordBlock block;
+    block.bytes = std::string(1, '\0') + pieces[k];
+    block.reader = reader.entry;
+    block.readerName = reader.name;
+    block.alphabet = &alphabet;
+    block.source = "standard input";
+    block.first = k == 0;
+    block.numbered = records;
+    if (k + 1 == pieces.size()) block.end.emplace();
+    BlockRecords reading(block);
+    Sequence record;
+    divertMessages(&said);
+    try {
+      while (reading.next(record)) {
+        ++records;
+        seen += said.text;
+        said.text.clear();
+        seen += "[" + record.name.value_or("-") + "|" + symbolsOf(record) + "|" + record.assignment.value_or("-") +
+                "|" + record.comment.value_or("-") + "]\n";
+      }
+    } catch (const DivertedFailure&) {
+    }
+    divertMessages(nullptr);
+  }
+  return seen + said.text;
+}
+
+// Texts of the bytes that matter to a format's reader, cut at every border
+// the scan finds: each block reads as its part of the whole stream.
+TEST(ScanBorders, BordersAreWhereTheReaderStartsRecords) {
+  struct Case {
+    const char* description;
+    const char* format;
+    BlockRule rule;
+    std::vector<std::string> tokens;
+  };
+  const Case cases[] = {
+      {"PIR", "pir", BlockRule::pir, {">", "*", "\n", "A", "C", " ", "\r", "\n>", "x"}},
+      {"NBRF", "nbrf", BlockRule::nbrf, {">", ">P1;", "*", "\n", "A", "1", " ", "\r", "\n>", "t"}},
+      {"SSA", "ssa1", BlockRule::fasta, {">", "\n", "%0 ", "%1 ", "%", "#", "# c", "A", " ", "\r", "\n>"}},
+      {"raw", "raw", BlockRule::raw, {"\n", "\r", "A", "C", " ", "\r\n", "\n\n"}},
+      {"how", "how", BlockRule::how, {"\n", "\r", "ACGT", "..", " ", "\t", "3 ", "12", "0", "\n  2 r c\n", "x"}},
+      {"free", "free", BlockRule::free, {"\n", "\r", "A", "C", " ", "\t", "\n\n", "\n \n", "1"}},
+  };
+  std::mt19937 random(28);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 3000; ++round) {
+      std::string text;
+      const int tokens = static_cast<int>(random() % 40);
+      for (int k = 0; k < tokens; ++k) text += c.tokens[random() % c.tokens.size()];
+      std::string streamed = readThrough(text, c.format, 0);
+      // The stream's messages after its last record are the operand end's.
+      const std::size_t lastRecord = streamed.rfind("]\n");
+      streamed.resize(lastRecord == std::string::npos ? 0 : lastRecord + 2);
+      std::string pieces = readInPieces(text, c.format, bordersOf(c.rule, text, 1));
+      const std::size_t lastPiece = pieces.rfind("]\n");
+      pieces.resize(lastPiece == std::string::npos ? 0 : lastPiece + 2);
+      ASSERT_EQ(pieces, streamed) << c.description << " of '" << text << "'";
+    }
+  }
+}
+
+// The count of line ends, 16 bytes at a time, at every length about the
+// blocks and past the 255 blocks a lane counts before it is added up.
+TEST(RecordsAbout, CountsEveryLineEnd) {
+  std::mt19937 random(7);
+  for (std::size_t size : {0, 1, 15, 16, 17, 31, 4079, 4080, 4081, 9000, 70000}) {
+    for (const char* kind : {"random", "all line ends"}) {
+      std::string text(size, '\n');
+      if (std::string_view(kind) == "random")
+        for (char& c : text) c = "\nA\r>"[random() % 4];
+      const auto expected = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+      EXPECT_EQ(recordsAbout(BlockRule::raw, text), expected) << kind << " of " << size;
+      EXPECT_EQ(recordsAbout(BlockRule::fasta, text),
+                static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '>')))
+          << kind << " of " << size;
+    }
   }
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "core/alphabet.h"
 #include "core/diag.h"
@@ -62,6 +63,8 @@ std::unique_ptr<Regex> compileOption(const std::optional<std::string>& pattern, 
   }
   return regex;
 }
+
+struct WorkerTallies;
 
 // The kinds of pieces, in the order they appear in the output.
 enum Group : int { kWhole, kSearch, kAssignment, kFeatures, kTranslations, kRegions, kGroups };
@@ -263,8 +266,9 @@ struct Run {
     pieces.sequences.clear();
   }
 
-  // The same run on a worker of the parallel stage, writing to `batchOut`.
-  RecordCutter workerCutter(CharWriter& batchOut) const;
+  // The same run on a worker of the parallel stage, writing to `batchOut`;
+  // where the writer tallies, the worker's writer is kept in `tallies`.
+  RecordCutter workerCutter(CharWriter& batchOut, WorkerTallies& tallies) const;
   // A copy of this run for another thread, writing with `into`: the settings
   // copied, the patterns compiled again (their matchers keep state between
   // searches).
@@ -415,6 +419,25 @@ struct WorkerRun {
   std::unique_ptr<Run> run;
 };
 
+// The workers' writers of a run whose writer keeps a tally of its pieces
+// (a count) instead of writing them: each worker tallies the pieces it cut,
+// and once every worker is done the run's writer adds their tallies up.
+struct WorkerTallies {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<WorkerRun>> workers;
+
+  void keep(const std::shared_ptr<WorkerRun>& worker) {
+    if (!worker->writer.tallies()) return;
+    std::lock_guard lock(mutex);
+    workers.push_back(worker);
+  }
+  // After the workers: their tallies go to `writer`.
+  void addTo(PieceWriter& writer) {
+    for (const std::shared_ptr<WorkerRun>& worker : workers) writer.addTally(worker->writer);
+    workers.clear();
+  }
+};
+
 std::unique_ptr<Regex> compiledAgain(const std::unique_ptr<Regex>& regex, Regex::Answer answer) {
   return regex ? std::make_unique<Regex>(regex->pattern(), answer) : nullptr;
 }
@@ -441,9 +464,10 @@ std::unique_ptr<Run> Run::copyFor(PieceWriter& into) const {
   return made;
 }
 
-RecordCutter Run::workerCutter(CharWriter& batchOut) const {
+RecordCutter Run::workerCutter(CharWriter& batchOut, WorkerTallies& tallies) const {
   auto worker = std::make_shared<WorkerRun>(
       WorkerRun{PieceWriter(options.outputFormat, batchOut, 0, options.lineWidth), nullptr});
+  tallies.keep(worker);
   worker->run = copyFor(worker->writer);
   worker->run->out = &batchOut;
   worker->run->featureGroupsFrom = featureGroupsFrom;
@@ -483,7 +507,9 @@ std::uint64_t directPositions() {
 // The runs that --threads cuts on several threads, those whose output is the
 // one-thread output by construction: streaming; one kind of piece (-w, -s,
 // -a, -f or -t), so every piece streams; a writer that writes each piece on
-// its own and keeps nothing to the end (not count, PHYLIP or GFF3); no -B
+// its own and keeps nothing to the end, or keeps only a tally that adds up
+// (the count; not PHYLIP, GFF3 or stats, which keep pieces or a table by
+// operand); no -B
 // (the second pass is held to the end), no --label (pieces numbered in
 // output order), no --check-translations (a tally of the whole run), no --gff
 // and an input format named by -I other than GFF3 (features gathered over the
@@ -494,7 +520,9 @@ bool goesParallel(const Options& options, const Run& run, const Alphabet& alphab
   if (options.threads <= 1 || mode != RunMode::streaming) return false;
   if (run.first == kGroups || run.first != run.last) return false;
   std::optional<Found<WriterEntry>> writer = findWriter(options.outputFormat);
-  if (!writer || writer->entry->delivery != Delivery::perPiece || writer->entry->finish != nullptr) return false;
+  if (!writer) return false;
+  const WriterEntry& entry = *writer->entry;
+  if (entry.addTally == nullptr && (entry.delivery != Delivery::perPiece || entry.finish != nullptr)) return false;
   std::optional<Found<ReaderEntry>> reader = findReader(options.inputFormat);
   if (!reader || reader->entry == findReader("gff3")->entry) return false;
   if (options.both || options.label || options.checkTranslations || !options.gffFiles.empty() || options.shard)
@@ -657,15 +685,19 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
       run.cut(part);
     }
   } else if (goesParallel(options, run, alphabet, mode)) {
+    WorkerTallies tallies;
     ParallelStage stage{.workers = options.threads,
                         .next = [&](Sequence& record) {
                           if (!records->next(record)) return false;
                           countRecord(meter, record.length, where);
                           return true;
                         },
-                        .makeCutter = [&run](CharWriter& batchOut) { return run.workerCutter(batchOut); }};
-    // Records of FASTA, FASTQ and tab are read on the workers too: the
-    // calling thread only cuts their bytes into blocks of whole records.
+                        .makeCutter = [&run, &tallies](CharWriter& batchOut) {
+                          return run.workerCutter(batchOut, tallies);
+                        }};
+    // Records of the formats whose borders a light scan finds (see
+    // driver/record_blocks.h) are read on the workers too: the calling
+    // thread only cuts their bytes into blocks of whole records.
     stage.directPositions = directPositions();
     records->readInBlocks(blockBytes());
     stage.cutBlock = [&](RecordBlock& block, MessageSink& said) {
@@ -676,6 +708,9 @@ int run(const Options& options, CharWriter& out, RunMode mode, CharReader* in) {
     };
     stage.beforeReaderFault = [&](std::size_t k) { records->refuseUnsound(k); };
     runParallel(stage, out);
+    // Every worker is done and every batch was cut (a failure ends the run
+    // inside runParallel): the tally of the whole input is their sum.
+    tallies.addTo(writer);
   } else {
     ThreadHold cutting(*run.threads);
     run.keepsRecords = true;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/byte_table.h"
+#include "core/line_scan.h"
+#include "core/text.h"
 #include "driver/format_guess.h"
 #include "driver/formats.h"
 
@@ -16,6 +18,29 @@ namespace {
 
 // A block's bytes larger than this (a long record's) are freed once read.
 constexpr std::size_t kKeptBlockRoom = std::size_t{4} << 20;
+
+// The bytes `c` in `bytes`, 16 at a time: each lane counts its matches in
+// a byte, added up before it could wrap.
+std::uint64_t countOf(char c, std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  std::uint64_t count = 0;
+  std::size_t i = 0;
+  ByteBlock mark;
+  for (unsigned char& lane : reinterpret_cast<unsigned char(&)[sizeof mark]>(mark)) lane = static_cast<unsigned char>(c);
+  while (i + sizeof(ByteBlock) <= n) {
+    ByteBlock lanes{};
+    const std::size_t end = std::min(n, i + 255 * sizeof(ByteBlock));
+    for (; i + sizeof(ByteBlock) <= end; i += sizeof(ByteBlock)) {
+      ByteBlock b;
+      std::memcpy(&b, p + i, sizeof b);
+      lanes -= reinterpret_cast<ByteBlock>(b == mark);
+    }
+    for (unsigned char lane : reinterpret_cast<unsigned char(&)[sizeof lanes]>(lanes)) count += lane;
+  }
+  for (; i < n; ++i) count += p[i] == c ? 1 : 0;
+  return count;
+}
 
 std::size_t withoutTrailingCrs(const char* line, std::size_t n) {
   while (n != 0 && line[n - 1] == '\r') --n;
@@ -128,6 +153,211 @@ std::optional<Border> scanFastq(BorderScan& scan, std::string_view bytes, std::s
   return scanFastqByLines(scan, bytes, scanned);
 }
 
+// PIR and NBRF: a walk through the parts of each record, each up to the
+// byte its reader looks for (see readPir and readNbrf), with memchr.
+std::optional<Border> scanMarked(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+  using Part = BorderScan::Marked;
+  const bool pir = scan.rule == BlockRule::pir;
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::optional<Border> last;
+  std::size_t at = scanned;
+  // The next `c` from `at` on, before `end`.
+  auto find = [&](char c, std::size_t end) -> std::optional<std::size_t> {
+    const void* hit = at < end ? std::memchr(data + at, c, end - at) : nullptr;
+    if (hit == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(static_cast<const char*>(hit) - data);
+  };
+  // The next '>' from `at` on: NBRF looks for it in the letters, and again
+  // after their '*' line, which it most often lies past; one search serves
+  // both.
+  std::size_t markFrom = size;               // where the last search began
+  std::optional<std::size_t> markAt;         // what it found
+  auto nextMark = [&]() -> std::optional<std::size_t> {
+    if (markFrom > at || (markAt && *markAt < at)) {
+      markFrom = at;
+      markAt = find('>', size);
+    }
+    return markAt;
+  };
+  // Moves past the next `c`, into `next`; false (all scanned) without one.
+  auto pass = [&](char c, Part next) {
+    const std::optional<std::size_t> hit = c == '>' ? nextMark() : find(c, size);
+    if (!hit) {
+      at = size;
+      return false;
+    }
+    at = *hit + 1;
+    scan.part = next;
+    return true;
+  };
+  while (at < size) {
+    switch (scan.part) {
+      case Part::leadIn:
+        // Text before the operand's first '>' goes with the first record,
+        // which that '>' starts (anywhere in a line, as the reader takes it).
+        pass('>', Part::header);
+        break;
+      case Part::between:
+        // Both readers skip to the next '>', anywhere in a line.
+        if (pass('>', Part::header)) last = Border{at - 1, 0};
+        break;
+      case Part::header:
+        pass('\n', pir ? Part::letters : Part::afterHeader);
+        break;
+      case Part::afterHeader:
+        // NBRF: a header straight after a header has no title line.
+        if (data[at] == '>') {
+          last = Border{at, 0};
+          ++at;
+          scan.part = Part::header;
+        } else {
+          scan.part = Part::title;
+        }
+        break;
+      case Part::title:
+        pass('\n', Part::letters);
+        break;
+      case Part::letters: {
+        // PIR's letters end at their '*' only (a '>' before it is a
+        // position); NBRF's at a '*' or a '>', which starts the next record.
+        if (pir) {
+          pass('*', Part::afterStar);
+          break;
+        }
+        const std::optional<std::size_t> mark = nextMark();
+        const std::optional<std::size_t> star = find('*', mark.value_or(size));
+        if (star) {
+          at = *star + 1;
+          scan.part = Part::starLine;
+        } else if (mark) {
+          last = Border{*mark, 0};
+          at = *mark + 1;
+          scan.part = Part::header;
+        } else {
+          at = size;
+        }
+        break;
+      }
+      case Part::afterStar:
+        // PIR: the byte after the '*' (its line end, as a rule) is read
+        // with it, whatever it is.
+        ++at;
+        scan.part = Part::between;
+        break;
+      case Part::starLine:
+        pass('\n', Part::between);
+        break;
+    }
+  }
+  scanned = at;
+  return last;
+}
+
+// Free: a record ends at a line end followed by a blank line (blanks, TABs
+// and CRs only), and the next one starts at the first byte that is no
+// layout after it (see readFree); a run of layout bytes that holds two line
+// ends is such a place. Nothing is kept from one scan to the next but the
+// count: an undecided run is scanned again from its first line end.
+std::optional<Border> scanFree(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::optional<Border> last;
+  std::size_t at = scanned;
+  for (;;) {
+    const void* lf = at < size ? std::memchr(data + at, '\n', size - at) : nullptr;
+    if (lf == nullptr) {
+      at = size;
+      break;
+    }
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+    std::size_t k = end + 1;
+    while (k < size && isBlankOrCr(data[k])) ++k;
+    if (k == size) {
+      at = end;  // undecided until more bytes come
+      break;
+    }
+    if (data[k] != '\n') {
+      at = k;
+      continue;
+    }
+    while (k < size && isWhite(data[k])) ++k;
+    if (k == size) {
+      at = end;
+      break;
+    }
+    ++scan.lines;
+    last = Border{k, scan.lines};
+    at = k;
+  }
+  scanned = at;
+  return last;
+}
+
+// how: the reader's own walk (see readHow and skipHowLeadIn), counting
+// only: a header line with the record's length, then lines whose leading
+// run (up to a blank, a TAB, a CR or the line end) gives that many symbols,
+// then as many assignment characters; the layout after it, then the next
+// header. Whole lines only, as they are read.
+std::optional<Border> scanHow(BorderScan& scan, std::string_view bytes, std::size_t& scanned) {
+  using Part = BorderScan::Counted;
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::optional<Border> last;
+  std::size_t at = scanned;
+  // The line end at or after `at`, if the bytes hold it.
+  auto lineEnd = [&]() -> std::optional<std::size_t> {
+    const void* lf = at < size ? std::memchr(data + at, '\n', size - at) : nullptr;
+    if (lf == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+  };
+  for (;;) {
+    if (scan.counted == Part::leadIn || scan.counted == Part::between) {
+      while (at < size && isWhite(data[at])) ++at;
+      if (at == size) break;
+      if (scan.counted == Part::leadIn && !isDigit(data[at])) {
+        // Text before the first header: skipped line by line.
+        const std::optional<std::size_t> end = lineEnd();
+        if (!end) break;
+        at = *end + 1;
+        continue;
+      }
+      if (scan.counted == Part::between) last = Border{at, 0};
+      scan.counted = Part::header;
+    }
+    if (scan.counted == Part::header) {
+      const std::optional<std::size_t> end = lineEnd();
+      if (!end) break;
+      std::uint32_t length = 0;
+      for (std::size_t k = at; isDigit(data[k]); ++k) length = length * 10 + static_cast<std::uint32_t>(data[k] - '0');
+      scan.promised = length;
+      scan.owed = length;
+      scan.counted = Part::symbols;
+      at = *end + 1;
+    }
+    // The symbol lines, then the assignment lines: each line's leading run.
+    while (scan.owed != 0) {
+      const LineScan line = scanLine(data + at, size - at);
+      if (at + line.end == size) break;  // not a whole line yet
+      std::size_t run = line.firstBlank;
+      if (line.hasCr) {
+        const void* cr = std::memchr(data + at, '\r', run);
+        if (cr != nullptr) run = static_cast<std::size_t>(static_cast<const char*>(cr) - (data + at));
+      }
+      scan.owed -= std::min<std::uint64_t>(run, scan.owed);
+      at += line.end + 1;
+      if (scan.owed == 0 && scan.counted == Part::symbols) {
+        scan.counted = Part::assignment;
+        scan.owed = scan.promised;
+      }
+    }
+    if (scan.owed != 0) break;
+    scan.counted = Part::between;
+  }
+  scanned = at;
+  return last;
+}
+
 }  // namespace
 
 std::optional<BlockRule> blockRuleOf(const ReaderEntry* reader) {
@@ -135,6 +365,14 @@ std::optional<BlockRule> blockRuleOf(const ReaderEntry* reader) {
   if (reader == findReader("fasta")->entry) return BlockRule::fasta;
   if (reader == findReader("fastq")->entry) return BlockRule::fastq;
   if (reader == findReader("tab")->entry) return BlockRule::tab;
+  if (reader == findReader("pir")->entry) return BlockRule::pir;
+  if (reader == findReader("nbrf")->entry) return BlockRule::nbrf;
+  // An SSA record, as a FASTA one, runs to a '>' at the start of a line
+  // (its data lines are read whole): the same borders.
+  if (reader == findReader("ssa")->entry) return BlockRule::fasta;
+  if (reader == findReader("raw")->entry) return BlockRule::raw;
+  if (reader == findReader("free")->entry) return BlockRule::free;
+  if (reader == findReader("how")->entry) return BlockRule::how;
   return std::nullopt;
 }
 
@@ -143,6 +381,23 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
   switch (scan.rule) {
     case BlockRule::fastq:
       return scanFastq(scan, bytes, scanned);
+    case BlockRule::pir:
+    case BlockRule::nbrf:
+      return scanMarked(scan, bytes, scanned);
+    case BlockRule::free:
+      return scanFree(scan, bytes, scanned);
+    case BlockRule::how:
+      return scanHow(scan, bytes, scanned);
+    case BlockRule::raw: {
+      // Every line is a record: its count numbers the records after it.
+      scanned = bytes.size();
+      if (from >= bytes.size()) return std::nullopt;
+      const std::size_t ends = recordsAbout(BlockRule::raw, bytes.substr(from));
+      if (ends == 0) return std::nullopt;
+      scan.lines += ends;
+      const char* lf = static_cast<const char*>(::memrchr(bytes.data() + from, '\n', bytes.size() - from));
+      return Border{static_cast<std::size_t>(lf - bytes.data()) + 1, scan.lines};
+    }
     case BlockRule::tab: {
       // A record ends at its first LF or CR (a file of CR line ends too).
       scanned = bytes.size();
@@ -173,9 +428,21 @@ std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std:
 }
 
 std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes) {
-  const char mark = rule == BlockRule::fasta ? '>' : '\n';
-  const auto count = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), mark));
-  return rule == BlockRule::fastq ? count / 4 : count;
+  const char mark = rule == BlockRule::fasta || rule == BlockRule::pir || rule == BlockRule::nbrf ? '>' : '\n';
+  const std::uint64_t count = countOf(mark, bytes);
+  if (rule == BlockRule::fastq) return count / 4;
+  if (rule == BlockRule::how) return count / 5;
+  return rule == BlockRule::free ? count / 2 : count;
+}
+
+std::uint64_t recordsOfLastBlock(const BorderScan& scan, std::string_view bytes, std::uint64_t records) {
+  if (scan.rule == BlockRule::free) return scan.lines + 1 - records;  // the first record is there, if empty
+  if (scan.rule != BlockRule::raw) return 0;
+  // A record each line end ends, and the text after the last one when it
+  // has positions (a byte other than CR): the reader meets the end there.
+  const std::size_t lastEnd = bytes.rfind('\n');
+  const std::string_view tail = lastEnd == std::string_view::npos ? bytes : bytes.substr(lastEnd + 1);
+  return recordsAbout(BlockRule::raw, bytes) + (tail.find_first_not_of('\r') != std::string_view::npos ? 1 : 0);
 }
 
 BlockRecords::BlockRecords(RecordBlock& block)
@@ -226,6 +493,8 @@ bool BlockRecords::next(Sequence& record) {
     if (bytes.capacity() <= kKeptBlockRoom) block_.bytes = std::move(bytes);
   }
   refuseOverlongRecord(record.name, record.codes.size());
+  ++given_;
+  if (block_.reader->followUp == FollowUp::number) record.name = std::to_string(block_.numbered + given_);
   return true;
 }
 

@@ -2,7 +2,7 @@
 // record borders with a light scan (no parsing), and a worker reads each
 // block with the format's own reader, as the operand's stream would have
 // been read. Only formats whose borders a scan finds surely are cut so:
-// FASTA, FASTQ and tab.
+// FASTA, FASTQ, tab, PIR, NBRF, SSA, raw, free and how.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +22,14 @@ struct ReaderEntry;
 
 /// How the borders of a format's records are found.
 enum class BlockRule {
-  fasta,  // before a '>' that starts a line, past the operand's first '>'
+  fasta,  // before a '>' that starts a line, past the operand's first '>' (FASTA and SSA)
   fastq,  // after the last quality line of a record (a line walk: header, sequence lines, '+', quality lines)
   tab,    // after a line end (LF or CR)
+  pir,    // before the first '>' after a record's '*' and the byte after it
+  nbrf,   // before a '>' after a header line, in the letters or after the line of their '*'
+  raw,    // after a line end (LF)
+  free,   // before the first byte that is no layout after a blank line
+  how,    // before the first byte that is no layout after a record's lines (a line walk: header, symbol and assignment lines by its count)
 };
 
 /// The rule for a reader, none for one whose records are not cut into blocks.
@@ -39,11 +44,21 @@ struct BorderScan {
   Fastq state = Fastq::header;  // FASTQ: the part of a record the next line belongs to
   std::uint64_t length = 0;     // FASTQ: positions of the record's sequence lines
   std::uint64_t quality = 0;    // FASTQ: quality characters so far
-  std::uint64_t lines = 0;      // FASTQ: line ends scanned
+  std::uint64_t lines = 0;      // FASTQ and raw: line ends scanned; free: borders found
+  // PIR and NBRF: the part of a record the byte at `scanned` belongs to.
+  enum class Marked { leadIn, header, afterHeader, title, letters, afterStar, starLine, between };
+  Marked part = Marked::leadIn;
+  // how: the part of a record the line at `scanned` belongs to, and the
+  // characters its header promised that the lines of the part still owe.
+  enum class Counted { leadIn, between, header, symbols, assignment };
+  Counted counted = Counted::leadIn;
+  std::uint32_t promised = 0;
+  std::uint64_t owed = 0;
 };
 
 /// A place a block may end: before byte `at` of the bytes scanned, after
-/// `lines` line ends of the operand (FASTQ; 0 for the other rules).
+/// `lines` line ends of the operand (FASTQ), or `lines` records (raw and
+/// free, whose records are numbered); 0 for the other rules.
 struct Border {
   std::size_t at = 0;
   std::uint64_t lines = 0;
@@ -61,8 +76,15 @@ struct Border {
 std::optional<Border> scanBorders(BorderScan& scan, std::string_view bytes, std::size_t& scanned);
 
 /// About how many records `bytes` holds (the progress line's count): line
-/// ends (tab), '>' marks (FASTA), a quarter of the line ends (FASTQ).
+/// ends (tab, raw), '>' marks (FASTA, SSA, PIR, NBRF), a quarter of the line
+/// ends (FASTQ), half of them (free), a fifth (how: a header, two lines of
+/// symbols and two of assignment, as a rule).
 std::uint64_t recordsAbout(BlockRule rule, std::string_view bytes);
+
+/// The records of an operand's last block, `bytes`, for the rules whose
+/// records are numbered (raw and free), once the scan was fed every byte of
+/// the operand; `records` is the count before the block.
+std::uint64_t recordsOfLastBlock(const BorderScan& scan, std::string_view bytes, std::uint64_t records);
 
 /// What the end of an operand read in blocks says, once its last block has
 /// been read: the check of the whole stream, then (when that is sound) the
@@ -84,6 +106,7 @@ struct RecordBlock {
   const Alphabet* alphabet = nullptr;
   std::string source;                    // the operand as messages show it
   std::uint64_t line = 0;                // lines of the operand before the block (FASTQ)
+  std::uint64_t numbered = 0;            // records of the run numbered before the block (raw, free)
   FastqLines fastqLines = FastqLines::any;
   bool first = false;                    // the operand's first block: no record was read before it
   bool decoded = false;                  // the operand is a decoded stream
@@ -130,6 +153,7 @@ class BlockRecords {
   FastqContext fastq_;
   Gff3Input gff3_;
   bool gave_ = false;        // a record of the block was given
+  std::uint64_t given_ = 0;  // records of the block given
   bool ended_ = false;       // the reader met the operand's end
   bool endApplied_ = false;  // the operand's check was told
   bool readerFault_ = false;

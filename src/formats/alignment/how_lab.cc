@@ -65,8 +65,11 @@ LeadIn skipHowLeadIn(CharReader& in) {
 }
 
 void readHow(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  record = Sequence{};
-  record.alphabet = &alphabet;
+  // The record is read into the room of the one it held (a stream reads
+  // each record into the last one): name, comment, codes and assignment.
+  std::string assignment = record.assignment ? std::move(*record.assignment) : std::string();
+  assignment.clear();
+  startRecord(record, alphabet, Carries::comment);
 
   skipWhite(in);
   std::uint32_t length = 0;
@@ -76,29 +79,25 @@ void readHow(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   in.unget(c);
 
   skipBlanks(in);
-  std::string name;
+  std::string& name = *record.name;
   in.scanUntil(kRunEnd, Stop::leave, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
-  record.name = std::move(name);
 
   skipBlanks(in);
-  std::string comment;
+  std::string& comment = *record.comment;
   in.scanUntil(kLineEnd, Stop::consume,
                [&](std::span<const char> s) { appendWithoutCr(comment, {s.data(), s.size()}); });
-  record.comment = std::move(comment);
 
   // Storage grows with the data actually read, never ahead of it from the
   // header's number, so a header that promises more than the input holds
   // costs nothing.
   Codes& codes = record.codes;
-  const auto& lookup = alphabet.lookup;
   while (codes.size() < length && !in.eof()) {
     readDataLine(in, length - codes.size(), [&](const char* data, std::size_t n) {
-      std::size_t old = codes.size();
-      codes.resize(old + n);
-      for (std::size_t i = 0; i < n; ++i) codes[old + i] = lookup[static_cast<unsigned char>(data[i])];
+      const std::size_t old = codes.size();
+      codes.resizeUninitialized(old + n);
+      encodeBytes(alphabet, data, n, codes.data() + old);
     });
   }
-  std::string assignment;
   while (assignment.size() < length && !in.eof()) {
     readDataLine(in, length - assignment.size(),
                  [&](const char* data, std::size_t n) { assignment.append(data, n); });
@@ -107,11 +106,10 @@ void readHow(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   if (codes.size() < length || assignment.size() < length) {
     // The input ended early. The record keeps the symbols that were read;
     // missing assignment characters become '.'.
-    warn("readHow", "Record %s ends early.\n", record.name->c_str());
+    warn("readHow", "Record %s ends early.\n", name.c_str());
     assignment.resize(codes.size(), '.');
   }
   record.length = static_cast<std::uint32_t>(codes.size());
-  codes.shrink_to_fit();
   if (record.length != 0) record.assignment = std::move(assignment);
 }
 

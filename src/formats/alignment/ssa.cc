@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/diag.h"
+#include "core/line_scan.h"
 #include "core/text.h"
 #include "core/wrap.h"
 #include "formats/plain/fasta.h"
@@ -20,7 +21,9 @@ void readRestOfLineWithoutCr(CharReader& in, std::string& text) {
   in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) { appendWithoutCr(text, {s.data(), s.size()}); });
 }
 
-// Blanks and carriage returns stand between the data characters of a line.
+// Blanks and carriage returns stand between the data characters of a line:
+// the symbols drop them in appendData (with LFs, of which a data span holds
+// none), the assignment here.
 constexpr auto isDataLayout = [](char c) { return isBlankOrCr(c); };
 
 // Reads the data of one line up to a '#' (the rest of the line, where the
@@ -36,6 +39,19 @@ void readData(CharReader& in, Store store) {
     if (counters) s = s.first(static_cast<std::size_t>(hash - s.data()));
     if (!s.empty()) store(s);
   });
+}
+
+// Appends the codes of a data span, its layout dropped: in an alphabet
+// whose codes are the bytes minus one, 16 bytes at a time.
+void appendData(std::span<const char> text, const Alphabet& alphabet, Codes& codes) {
+  if (!alphabet.codesAreBytesMinusOne) {
+    appendSymbols(text, alphabet, codes, Layout::white);
+    return;
+  }
+  const std::size_t old = codes.size();
+  codes.resizeUninitialized(old + text.size());
+  const std::size_t n = packShifted(text.data(), text.size(), 0xFF, codes.data() + old);
+  codes.resizeUninitialized(old + n);
 }
 
 void appendAssignment(std::span<const char> text, std::string& assignment) {
@@ -66,20 +82,22 @@ void putCounter(CharWriter& out, std::uint64_t value) {
 }  // namespace
 
 LeadIn readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int track) {
-  record = Sequence{};
-  record.alphabet = &alphabet;
+  // The record is read into the room of the one it held (a stream reads
+  // each record into the last one): name, comment, codes and track.
+  std::string assignment = record.assignment ? std::move(*record.assignment) : std::string();
+  assignment.clear();
+  startRecord(record, alphabet, Carries::comment);
   const char trackDigit = static_cast<char>('0' + track);
 
   // Everything before the first '>' is ignored.
   const LeadIn leadIn = skipToHeaderMark(in);
   if (!leadIn.found) return leadIn;
 
-  std::string name;
+  std::string& name = *record.name;
   in.scanUntil(kNameEnd, Stop::leave, [&](std::span<const char> s) { name.append(s.data(), s.size()); });
-  record.name = std::move(name);
 
   int c;
-  std::string comment;
+  std::string& comment = *record.comment;
   skipBlanks(in);
   readRestOfLineWithoutCr(in, comment);
   skipWhite(in);
@@ -92,9 +110,7 @@ LeadIn readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int t
     skipWhite(in);
   }
   in.unget(c);
-  record.comment = std::move(comment);
 
-  std::string assignment;
   Codes& codes = record.codes;
   for (;;) {
     c = in.get();
@@ -106,7 +122,7 @@ LeadIn readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int t
     if (c == '%') {
       int mark = in.get();
       if (mark == '0') {
-        readData(in, [&](std::span<const char> text) { appendCodes(codes, alphabet, text, isDataLayout); });
+        readData(in, [&](std::span<const char> text) { appendData(text, alphabet, codes); });
       } else if (mark == trackDigit) {
         readData(in, [&](std::span<const char> text) { appendAssignment(text, assignment); });
       } else if (mark != '\n') {
@@ -115,10 +131,9 @@ LeadIn readSsa(Sequence& record, const Alphabet& alphabet, CharReader& in, int t
       continue;
     }
     in.unget(c);
-    readData(in, [&](std::span<const char> text) { appendCodes(codes, alphabet, text, isDataLayout); });
+    readData(in, [&](std::span<const char> text) { appendData(text, alphabet, codes); });
   }
 
-  codes.shrink_to_fit();
   record.length = static_cast<std::uint32_t>(codes.size());
   if (assignment.size() == codes.size()) {
     if (record.length != 0) record.assignment = std::move(assignment);

@@ -53,6 +53,19 @@ void appendAccepted(std::span<const char> text, const Alphabet& alphabet, const 
   codes.resizeUninitialized(dst - codes.data());
 }
 
+// Room the scratch of a thread's free records keeps between them: a long
+// record's is given back.
+constexpr std::size_t kKeptScratch = std::size_t{1} << 20;
+
+// Empties a record for the next one read into it, keeping the room of its
+// codes: it then holds what Sequence{} does but for `alphabet` (no name, no
+// comment: the records of raw and free are numbered, and carry none).
+void emptyRecord(Sequence& record, const Alphabet& alphabet) {
+  startRecord(record, alphabet, Carries::comment);
+  record.name.reset();
+  record.comment.reset();
+}
+
 // One free record: lines up to a blank one (blanks, TABs and CRs only; the
 // first line of a record is never taken as one), left unread, or the end.
 // Positions are collected in `scratch` (reused from record to record, so a
@@ -60,8 +73,7 @@ void appendAccepted(std::span<const char> text, const Alphabet& alphabet, const 
 // the record at the end.
 void readFreeRecord(Sequence& record, const Alphabet& alphabet, const ByteTable& accept,
                     CharReader& in, Codes& scratch) {
-  record = Sequence{};
-  record.alphabet = &alphabet;
+  emptyRecord(record, alphabet);
   scratch.clear();
   while (in.scanUntil(kLineEnd, Stop::consume, [&](std::span<const char> s) {
     appendAccepted(s, alphabet, accept, scratch);
@@ -93,8 +105,7 @@ void appendCodesWithoutCr(std::span<const char> text, const Alphabet& alphabet, 
 }  // namespace
 
 void readRaw(Sequence& record, const Alphabet& alphabet, CharReader& in) {
-  record = Sequence{};
-  record.alphabet = &alphabet;
+  emptyRecord(record, alphabet);
   in.scanUntil(kLineEnd, Stop::consume,
                [&](std::span<const char> s) { appendCodesWithoutCr(s, alphabet, record.codes); });
   record.length = static_cast<std::uint32_t>(record.codes.size());
@@ -118,8 +129,9 @@ void readFree(Sequence& record, const Alphabet& alphabet, CharReader& in) {
     accept = freePositions(alphabet);
     madeFor = alphabet.symbols;
   }
-  Codes scratch;
+  thread_local Codes scratch;
   readFreeRecord(record, alphabet, accept, in, scratch);
+  if (scratch.capacity() > kKeptScratch) scratch = Codes{};
 }
 
 void readFree(SequenceSet& set, const Alphabet& alphabet, CharReader& in) {
