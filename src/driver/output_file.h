@@ -1,6 +1,8 @@
 // -o FILE: the pieces written under a temporary name in FILE's own folder,
 // compressed as FILE's suffix asks, and given FILE's name only when the run
-// succeeds, so a failed run leaves no file that looks complete.
+// succeeds, so a failed run leaves no file that looks complete. A FILE that
+// is there and is not a regular file (a device, a FIFO, a symbolic link) is
+// written straight through instead, and keeps what it is.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,7 @@ class OutputFile {
   /// A file that cannot be created ends the run with "Cannot write NAME:
   /// REASON", status 2, before anything is read. threads: how many threads
   /// compress it (see CompressWriter); the file's bytes are the same for
-  /// any count except for zstd and xz, whose text is.
+  /// any count.
   OutputFile(const std::string& name, std::optional<std::uint32_t> level, std::uint32_t threads = 1);
   /// Discards the file when commit() was not called.
   ~OutputFile();
