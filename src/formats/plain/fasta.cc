@@ -152,9 +152,10 @@ void readHeader(Sequence& record, CharReader& in) {
 }
 
 // Sequence text up to the next '>' (left unread) or the end of the input,
-// where every byte's code is the byte minus 1: each part of the buffer up to
-// the '>' is packed and shifted in one pass.
-void readShiftedText(Codes& codes, CharReader& in) {
+// each part of the buffer up to the '>' packed to codes in one pass by
+// pack(from, n, to), which returns how many codes it wrote.
+template <typename Pack>
+void readPackedText(Codes& codes, CharReader& in, Pack pack) {
   for (;;) {
     const std::span<const char> w = in.window();
     if (w.empty()) return;
@@ -162,24 +163,7 @@ void readShiftedText(Codes& codes, CharReader& in) {
     const std::size_t n = mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - w.data()) : w.size();
     const std::size_t old = codes.size();
     codes.resizeUninitialized(old + n);
-    codes.resizeUninitialized(old + packShifted(w.data(), n, 0xFF, codes.data() + old));
-    in.advance(n);
-    if (mark != nullptr) return;
-  }
-}
-
-// The same for any alphabet, where the processor maps 64 bytes at a time
-// (wideTablesRun()): each part of the buffer up to the '>' is packed and
-// looked up in one pass, instead of line by line.
-void readMappedText(Codes& codes, const Alphabet& alphabet, CharReader& in) {
-  for (;;) {
-    const std::span<const char> w = in.window();
-    if (w.empty()) return;
-    const void* mark = std::memchr(w.data(), '>', w.size());
-    const std::size_t n = mark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(mark) - w.data()) : w.size();
-    const std::size_t old = codes.size();
-    codes.resizeUninitialized(old + n);
-    codes.resizeUninitialized(old + packMapped(alphabet.lookup.data(), w.data(), n, codes.data() + old));
+    codes.resizeUninitialized(old + pack(w.data(), n, codes.data() + old));
     in.advance(n);
     if (mark != nullptr) return;
   }
@@ -202,10 +186,16 @@ LeadIn readFasta(Sequence& record, const Alphabet& alphabet, CharReader& in) {
   }
 
   // The sequence text runs to the next '>', left unread, or the end of the input.
+  // Where every byte's code is the byte minus 1, packed and shifted; where
+  // the processor maps 64 bytes at a time (wideTablesRun()), packed and
+  // looked up, instead of line by line.
   if (alphabet.codesAreBytesMinusOne) {
-    readShiftedText(record.codes, in);
+    readPackedText(record.codes, in,
+                   [](const char* from, std::size_t n, std::uint8_t* to) { return packShifted(from, n, 0xFF, to); });
   } else if (wideTablesRun()) {
-    readMappedText(record.codes, alphabet, in);
+    readPackedText(record.codes, in, [&](const char* from, std::size_t n, std::uint8_t* to) {
+      return packMapped(alphabet.lookup.data(), from, n, to);
+    });
   } else {
     in.scanUntil(kHeaderMark, Stop::leave,
                  [&](std::span<const char> s) { appendSymbolsOf<Layout::white>(s, alphabet, record.codes); });
