@@ -64,6 +64,30 @@ bool CharReader::fill() {
   return false;
 }
 
+std::size_t CharReader::readInto(char* to, std::size_t n) {
+  if (n == 0) return 0;
+  if (pos_ < end_ || fromMemory_ || fd_ < 0) {
+    const std::span<const char> w = window();
+    const std::size_t k = std::min(n, w.size());
+    if (k != 0) std::memcpy(to, w.data(), k);
+    pos_ += k;
+    return k;
+  }
+  while (error_ == 0 && left_ != 0) {
+    const ssize_t got = ::read(fd_, to, static_cast<std::size_t>(std::min<std::uint64_t>(n, left_)));
+    if (got > 0) {
+      left_ -= static_cast<std::uint64_t>(got);
+      taken_ += static_cast<std::uint64_t>(got);
+      return static_cast<std::size_t>(got);
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error_ = errno;
+    break;
+  }
+  eof_ = true;
+  return 0;
+}
+
 std::string_view CharReader::lookahead(std::size_t n) {
   n = std::min(n, kChunk);
   while (end_ - pos_ < n && !fromMemory_ && fd_ >= 0 && error_ == 0 && left_ != 0) {

@@ -143,6 +143,11 @@ class CharReader {
     return {buf_.data() + pos_, end_ - pos_};
   }
   void advance(std::size_t n) { pos_ += n; }
+  /// Moves up to n of the next bytes to `to` and returns how many: bytes the
+  /// buffer holds first; once it is empty, a read from the descriptor goes
+  /// straight into `to`, not through the buffer. 0 means the end of the
+  /// input (and eof() is then set), as an empty window() does.
+  std::size_t readInto(char* to, std::size_t n);
 
   /// The next bytes, n of them (fewer only where the input ends or a read
   /// fails first; n is capped at the buffer size), left unread: the bytes a

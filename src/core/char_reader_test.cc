@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,78 @@ TEST(CharReader, LookaheadStaysInsideTheRange) {
   }
   close(fd);
   unlink(path);
+}
+
+// readInto hands out the bytes a look ahead left in the buffer first, then
+// reads the descriptor straight into the caller's room: every byte once, in
+// order, within the range a reader is limited to, and 0 (eof() set) at the end.
+TEST(CharReader, ReadIntoGivesEveryByteOnceInOrder) {
+  std::string text(400000, 'A');
+  for (std::size_t i = 0; i < text.size(); i += 13) text[i] = '\n';
+  char path[] = "/tmp/char_readerXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  const struct {
+    const char* description;
+    std::size_t lookFirst;  // bytes looked at before (left in the buffer)
+    std::size_t getFirst;   // bytes taken with get() before
+    std::size_t step;       // bytes asked for each time
+    std::uint64_t limit;    // the range the reader may read
+  } cases[] = {
+      {"from the start, large steps", 0, 0, 1 << 18, UINT64_MAX},
+      {"after a look ahead", 1000, 0, 1 << 17, UINT64_MAX},
+      {"after a look ahead and gets, steps smaller than it", 5000, 7, 333, UINT64_MAX},
+      {"steps of one byte over a range", 0, 3, 1, 2000},
+      {"a range after a look ahead past it", 300000, 0, 4096, 250000},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    CharReader in(fd);
+    in.limitTo(c.limit);
+    const std::size_t size = std::min<std::uint64_t>(c.limit, text.size());
+    if (c.lookFirst != 0) in.lookahead(c.lookFirst);
+    std::string got;
+    for (std::size_t i = 0; i < c.getFirst; ++i) got.push_back(static_cast<char>(in.get()));
+    std::vector<char> room(c.step);
+    for (std::size_t n; (n = in.readInto(room.data(), room.size())) != 0;) {
+      EXPECT_LE(n, c.step) << c.description;
+      got.append(room.data(), n);
+    }
+    EXPECT_TRUE(in.eof()) << c.description;
+    EXPECT_EQ(in.bytesTaken(), size) << c.description;
+    EXPECT_EQ(got.size(), size) << c.description;
+    EXPECT_TRUE(got == text.substr(0, size)) << c.description;
+    EXPECT_EQ(in.readInto(room.data(), room.size()), 0u) << c.description;
+  }
+  close(fd);
+  unlink(path);
+}
+
+TEST(CharReader, ReadIntoFromAPipeAndFromMemory) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string text(300000, 'G');
+  for (std::size_t i = 0; i < text.size(); i += 11) text[i] = 'T';
+  const pid_t pid = writeFromChild(fds, text);
+  CharReader in(fds[0]);
+  std::string got;
+  std::vector<char> room(1 << 17);
+  for (std::size_t n; (n = in.readInto(room.data(), room.size())) != 0;) got.append(room.data(), n);
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(got == text);
+  EXPECT_TRUE(in.eof());
+
+  CharReader memory = CharReader::fromString("ACGT>x");
+  EXPECT_EQ(memory.get(), 'A');
+  char four[4];
+  ASSERT_EQ(memory.readInto(four, sizeof four), 4u);
+  EXPECT_EQ(std::string(four, 4), "CGT>");
+  ASSERT_EQ(memory.readInto(four, sizeof four), 1u);
+  EXPECT_EQ(four[0], 'x');
+  EXPECT_EQ(memory.readInto(four, sizeof four), 0u);
+  EXPECT_TRUE(memory.eof());
 }
 
 TEST(CharReader, LookaheadInMemory) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -32,6 +33,9 @@ constexpr std::size_t kFirstBlock = 1 << 14;
 // An operand whose first record runs past this is read record by record (at
 // most the reader's buffer: see CharReader::lookahead).
 constexpr std::size_t kLongRecord = 1 << 17;
+// The most bytes one read for a block asks for past the block's size (a
+// record longer than a block is read so many at a time).
+constexpr std::size_t kBlockRead = 1 << 17;
 
 bool isStandardInput(const std::string& operand) { return operand.empty() || operand == "-"; }
 
@@ -47,10 +51,13 @@ void allowOpenFiles(std::size_t count) {
 }
 
 // An operand read in blocks: the scan for record borders, and the bytes
-// taken from its reader that no block has yet.
+// taken from its reader that no block has yet. They are read straight into
+// the string that becomes the next block; only the part of a record cut at
+// a block's end is copied, to the start of the next.
 struct BlockCutting {
   BorderScan scan;
-  std::string buffer;            // a free first byte, then the bytes (see RecordBlock)
+  std::string buffer;            // a free first byte, then the bytes (see RecordBlock), then room
+  std::size_t filled = 0;        // how much of `buffer` is that byte and the bytes
   std::size_t scanned = 0;       // how far the scan has gone in the bytes
   std::optional<Border> border;  // the last border in them
   std::uint64_t line = 0;        // lines before them
@@ -460,31 +467,44 @@ BlockCut RecordStream::cutFromCurrent(RecordBlock& block, MessageSink& said) {
   // the operand's end is read in its last block, which checks the stream
   // before handing it on (see BlockRecords).
   bool atEnd = false;
-  // The buffer's first byte is the reader's room for a push-back.
-  if (cutting.buffer.empty()) cutting.buffer.push_back('\0');
-  auto taken = [&cutting] { return cutting.buffer.size() - 1; };
+  // The buffer's first byte is the reader's room for a push-back. Its room
+  // past the bytes is grown only when a read needs more: what a string had
+  // already is reused as it is (growing it fills the new room first).
+  if (cutting.filled == 0) {
+    if (cutting.buffer.empty()) cutting.buffer.resize(1);
+    cutting.buffer[0] = '\0';
+    cutting.filled = 1;
+  }
+  auto taken = [&cutting] { return cutting.filled - 1; };
   while (taken() < target || !cutting.border || cutting.border->at >= taken()) {
-    const std::span<const char> window = operand.in->window();
-    if (window.empty()) {
+    // Up to the block's size, then on (to a border with bytes after it) in
+    // steps of at most the block's size: a block holds about what was asked.
+    const std::size_t ask = std::max(taken() < target ? target - taken() : 0, std::min(target, kBlockRead));
+    if (cutting.buffer.size() < cutting.filled + ask) cutting.buffer.resize(cutting.filled + ask);
+    const std::size_t got = operand.in->readInto(cutting.buffer.data() + cutting.filled, ask);
+    if (got == 0) {
       atEnd = true;
       break;
     }
-    cutting.buffer.append(window.data(), window.size());
-    operand.in->advance(window.size());
+    cutting.filled += got;
     if (std::optional<Border> border =
-            scanBorders(cutting.scan, std::string_view(cutting.buffer).substr(1), cutting.scanned))
+            scanBorders(cutting.scan, std::string_view(cutting.buffer.data() + 1, taken()), cutting.scanned))
       cutting.border = border;
   }
-  // The block takes the buffer; the bytes past its border go on in the room
-  // of the block's string before.
-  block.bytes.clear();
+  // The block takes the buffer; the bytes past its border go on in the
+  // string the block had before.
+  cutting.buffer.resize(cutting.filled);
+  cutting.filled = 0;
   block.bytes.swap(cutting.buffer);
   block.line = cutting.line;
   block.numbered = number_ + cutting.line;  // raw and free: cutting.line counts records
   if (!atEnd) {
     const Border border = *cutting.border;
-    cutting.buffer.assign(1, '\0');
-    cutting.buffer.append(block.bytes, 1 + border.at);
+    const std::size_t rest = block.bytes.size() - (1 + border.at);
+    if (cutting.buffer.size() < 1 + rest) cutting.buffer.resize(1 + rest);
+    cutting.buffer[0] = '\0';
+    std::memcpy(cutting.buffer.data() + 1, block.bytes.data() + 1 + border.at, rest);
+    cutting.filled = 1 + rest;
     block.bytes.resize(1 + border.at);
     cutting.scanned -= border.at;
     cutting.line = border.lines;

@@ -63,7 +63,7 @@ struct Engine {
 
   std::mutex mutex{};
   std::condition_variable workReady{};  // a batch to cut, or the reader is done
-  std::condition_variable roomReady{};  // a batch written
+  std::condition_variable roomReady{};  // `written` reached `wakeReaderAt`, or stopping
   std::deque<Slot*> work{};
   std::map<std::uint64_t, Slot*> done{};
   std::vector<std::unique_ptr<Slot>> slots{};
@@ -71,6 +71,8 @@ struct Engine {
   int filled = 0;               // batches the reader has filled (its own count)
   std::uint64_t handedOut = 0;  // batches numbered so far
   std::uint64_t written = 0;    // batches the writer is through with
+  // The reader's thread sleeps until `written` reaches this (the most while it is awake).
+  std::uint64_t wakeReaderAt = UINT64_MAX;
   std::uint64_t positionsInFlight = 0;
   bool closed = false;    // the reader has handed out its last batch
   bool stopping = false;  // the writer met a failure or failed output: the rest is dropped
@@ -89,13 +91,22 @@ struct Engine {
 
   // The reader's side. A batch to fill once there is room; none once the
   // writer has stopped.
+  // Once the batches in flight are too many, the reader sleeps until half
+  // of them are written (then one at a time while their positions are too
+  // many), not just the next: woken once, it fills several batches in a row
+  // instead of sleeping again after each, and the workers cut the other
+  // half meanwhile.
   Slot* takeSlot() {
     std::unique_lock lock(mutex);
-    roomReady.wait(lock, [this] {
+    auto room = [this] {
       const std::uint64_t inFlight = handedOut - written;
       const std::uint64_t most = stage.cutBlock ? kBlockBytesInFlight : kPositionsInFlight;
-      return stopping || (inFlight < mostInFlight && (inFlight == 0 || positionsInFlight < most));
-    });
+      return inFlight < mostInFlight && (inFlight == 0 || positionsInFlight < most);
+    };
+    for (bool waited = false; !stopping && !room(); waited = true) {
+      const std::uint64_t half = handedOut - std::min<std::uint64_t>(handedOut, mostInFlight / 2);
+      waitWritten(lock, waited ? written + 1 : std::max(written + 1, half));
+    }
     if (stopping) return nullptr;
     if (!spare.empty()) {
       Slot* slot = spare.back();
@@ -176,7 +187,7 @@ struct Engine {
     direct = nullptr;
     {
       std::unique_lock lock(mutex);
-      roomReady.wait(lock, [this] { return stopping || written == handedOut; });
+      waitWritten(lock, handedOut);
       if (stopping) return false;
       // Its slot is the next one taken, so the next long record is read
       // into the room of this one.
@@ -206,6 +217,13 @@ struct Engine {
       return false;
     }
     return true;
+  }
+
+  // The reader's side: sleeps until `written` reaches `at`, or stopping.
+  void waitWritten(std::unique_lock<std::mutex>& lock, std::uint64_t at) {
+    wakeReaderAt = at;
+    roomReady.wait(lock, [this, at] { return stopping || written >= at; });
+    wakeReaderAt = UINT64_MAX;
   }
 
   void handOut(Slot& slot) {
@@ -374,7 +392,7 @@ struct Engine {
           faultOperand = readerFault;
         }
       }
-      roomReady.notify_all();
+      if (stopping || written >= wakeReaderAt) roomReady.notify_all();
     }
   }
 
