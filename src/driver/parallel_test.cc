@@ -562,6 +562,45 @@ TEST(ScanBorders, BordersAreWhereTheReaderStartsRecords) {
   }
 }
 
+// The same over texts of many 64-byte blocks, with parts of records longer
+// than a block and the bytes the scans look for at every place in one:
+// the borders found a byte at a time read as the stream, and those found in
+// larger steps are among them.
+TEST(ScanBorders, BordersOfLongTextsAreWhereTheReaderStartsRecords) {
+  struct Case {
+    const char* description;
+    const char* format;
+    BlockRule rule;
+    std::vector<std::string> tokens;
+  };
+  const std::string letters(70, 'A');
+  const Case cases[] = {
+      {"PIR", "pir", BlockRule::pir, {">", "*", "\n", "AC", letters, "title words", "\n>", "x"}},
+      {"NBRF", "nbrf", BlockRule::nbrf, {">", ">P1;", "*", "\n", "AC", letters, "t >x", "\n>", "t"}},
+      {"free", "free", BlockRule::free, {"\n", "\r", "AC", letters, " ", "\t", "\n\n", "\n \n", "1"}},
+  };
+  std::mt19937 random(64);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 400; ++round) {
+      std::string text;
+      const int tokens = static_cast<int>(random() % 200);
+      for (int k = 0; k < tokens; ++k) text += c.tokens[random() % c.tokens.size()];
+      const std::vector<std::size_t> every = bordersOf(c.rule, text, 1);
+      for (std::size_t step : {std::size_t{37}, std::size_t{64}, std::max<std::size_t>(text.size(), 1)})
+        for (std::size_t at : bordersOf(c.rule, text, step))
+          ASSERT_TRUE(std::find(every.begin(), every.end(), at) != every.end())
+              << c.description << " of '" << text << "', in steps of " << step << ": " << at;
+      std::string streamed = readThrough(text, c.format, 0);
+      const std::size_t lastRecord = streamed.rfind("]\n");
+      streamed.resize(lastRecord == std::string::npos ? 0 : lastRecord + 2);
+      std::string pieces = readInPieces(text, c.format, every);
+      const std::size_t lastPiece = pieces.rfind("]\n");
+      pieces.resize(lastPiece == std::string::npos ? 0 : lastPiece + 2);
+      ASSERT_EQ(pieces, streamed) << c.description << " of '" << text << "'";
+    }
+  }
+}
+
 // The count of line ends, 16 bytes at a time, at every length about the
 // blocks and past the 255 blocks a lane counts before it is added up.
 TEST(RecordsAbout, CountsEveryLineEnd) {

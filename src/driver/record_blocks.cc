@@ -191,6 +191,19 @@ std::optional<Border> scanMarked(BorderScan& scan, std::string_view bytes, std::
     scan.part = next;
     return true;
   };
+  // NBRF, past the first '>': a '>' that starts a line starts a record
+  // whatever part of one the line before was (a header's LF leads to a
+  // header straight after it, a title's or a letter line's to letters, the
+  // '*' line's to the text between), and the walk goes on from there as from
+  // any header. So the walk need only start at the last such '>': the
+  // borders before it are not wanted, and the part at the end is the same.
+  if (!pir && scan.part != Part::leadIn) {
+    if (const std::optional<std::size_t> start = lastHeaderStart(bytes, at)) {
+      last = Border{*start, 0};
+      at = *start + 1;
+      scan.part = Part::header;
+    }
+  }
   while (at < size) {
     switch (scan.part) {
       case Part::leadIn:
