@@ -131,9 +131,16 @@ __attribute__((target("avx512f,avx512bw"))) std::optional<Border> scanFastqByBlo
   std::size_t at = scanned;
   const __m512i lf = _mm512_set1_epi8('\n');
   for (std::size_t block = at; block < n; block += 64) {
+    // A whole block with a plain load: a masked one, here on every block,
+    // costs several times as much on some processors.
     const std::size_t left = n - block;
-    const __mmask64 lanes = left >= 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
-    std::uint64_t ends = _mm512_mask_cmpeq_epi8_mask(lanes, _mm512_maskz_loadu_epi8(lanes, data + block), lf);
+    std::uint64_t ends;
+    if (left >= 64) {
+      ends = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data + block), lf);
+    } else {
+      const __mmask64 lanes = (__mmask64{1} << left) - 1;
+      ends = _mm512_mask_cmpeq_epi8_mask(lanes, _mm512_maskz_loadu_epi8(lanes, data + block), lf);
+    }
     while (ends != 0) {
       const std::size_t end = block + static_cast<std::size_t>(__builtin_ctzll(ends));
       ends &= ends - 1;
