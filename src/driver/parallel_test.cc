@@ -348,6 +348,8 @@ TEST(ScanBorders, FindsTheRecordStartsOfWhatItWasFed) {
        {">a\nt\nA* >x\nskipped ", ">b\nt\nG*\n"}},
       {"NBRF: text before the first header goes with the first record", BlockRule::nbrf,
        {"x>y\n", ">a\nt\nA*\n"}},
+      {"NBRF: text before a first header at the start of a line goes with it", BlockRule::nbrf,
+       {"lead\n\n>a\nt\nA*\n", ">b\nt\nG*\n"}},
       {"how: after each record's lines and the layout after them", BlockRule::how,
        {"lead\n\n     4 a c\nACGT    4\n....    4\n     ", "6 b\nAC\nGTAC\n..x\n\n....\n\n", "0 c\n", "2\n\n\nA\nB\n"}},
       {"how: the leading run of a line counts, up to a blank, TAB or CR", BlockRule::how,
@@ -565,7 +567,7 @@ TEST(ScanBorders, BordersAreWhereTheReaderStartsRecords) {
 // The same over texts of many 64-byte blocks, with parts of records longer
 // than a block and the bytes the scans look for at every place in one:
 // the borders found a byte at a time read as the stream, and those found in
-// larger steps are among them.
+// larger steps are the last of them in the bytes fed.
 TEST(ScanBorders, BordersOfLongTextsAreWhereTheReaderStartsRecords) {
   struct Case {
     const char* description;
@@ -586,10 +588,19 @@ TEST(ScanBorders, BordersOfLongTextsAreWhereTheReaderStartsRecords) {
       const int tokens = static_cast<int>(random() % 200);
       for (int k = 0; k < tokens; ++k) text += c.tokens[random() % c.tokens.size()];
       const std::vector<std::size_t> every = bordersOf(c.rule, text, 1);
-      for (std::size_t step : {std::size_t{37}, std::size_t{64}, std::max<std::size_t>(text.size(), 1)})
-        for (std::size_t at : bordersOf(c.rule, text, step))
-          ASSERT_TRUE(std::find(every.begin(), every.end(), at) != every.end())
-              << c.description << " of '" << text << "', in steps of " << step << ": " << at;
+      // Fed in larger steps, the scan gives after each the last border of
+      // the bytes so far (each is known once the byte after it is there).
+      for (std::size_t step : {std::size_t{37}, std::size_t{64}, std::max<std::size_t>(text.size(), 1)}) {
+        std::vector<std::size_t> expected;
+        for (std::size_t fed = 0; fed < text.size();) {
+          fed = std::min(text.size(), fed + step);
+          std::optional<std::size_t> lastBefore;
+          for (std::size_t at : every)
+            if (at < fed) lastBefore = at;
+          if (lastBefore && (expected.empty() || expected.back() != *lastBefore)) expected.push_back(*lastBefore);
+        }
+        ASSERT_EQ(bordersOf(c.rule, text, step), expected) << c.description << " of '" << text << "', in steps of " << step;
+      }
       std::string streamed = readThrough(text, c.format, 0);
       const std::size_t lastRecord = streamed.rfind("]\n");
       streamed.resize(lastRecord == std::string::npos ? 0 : lastRecord + 2);
