@@ -529,16 +529,26 @@ std::string readInPieces(const std::string& text, const std::string& format, con
   return seen + said.text;
 }
 
+// A format's random texts: the tokens they are made of.
+struct BorderCase {
+  const char* description;
+  const char* format;
+  BlockRule rule;
+  std::vector<std::string> tokens;
+};
+
+// What a reading wrote up to its last record: the messages after it are the
+// operand end's, which a reading in pieces gives for each piece.
+std::string upToLastRecord(std::string text) {
+  const std::size_t last = text.rfind("]\n");
+  text.resize(last == std::string::npos ? 0 : last + 2);
+  return text;
+}
+
 // Texts of the bytes that matter to a format's reader, cut at every border
 // the scan finds: each block reads as its part of the whole stream.
 TEST(ScanBorders, BordersAreWhereTheReaderStartsRecords) {
-  struct Case {
-    const char* description;
-    const char* format;
-    BlockRule rule;
-    std::vector<std::string> tokens;
-  };
-  const Case cases[] = {
+  const BorderCase cases[] = {
       {"PIR", "pir", BlockRule::pir, {">", "*", "\n", "A", "C", " ", "\r", "\n>", "x"}},
       {"NBRF", "nbrf", BlockRule::nbrf, {">", ">P1;", "*", "\n", "A", "1", " ", "\r", "\n>", "t"}},
       {"SSA", "ssa1", BlockRule::fasta, {">", "\n", "%0 ", "%1 ", "%", "#", "# c", "A", " ", "\r", "\n>"}},
@@ -547,19 +557,14 @@ TEST(ScanBorders, BordersAreWhereTheReaderStartsRecords) {
       {"free", "free", BlockRule::free, {"\n", "\r", "A", "C", " ", "\t", "\n\n", "\n \n", "1"}},
   };
   std::mt19937 random(28);
-  for (const Case& c : cases) {
+  for (const BorderCase& c : cases) {
     for (int round = 0; round < 3000; ++round) {
       std::string text;
       const int tokens = static_cast<int>(random() % 40);
       for (int k = 0; k < tokens; ++k) text += c.tokens[random() % c.tokens.size()];
-      std::string streamed = readThrough(text, c.format, 0);
-      // The stream's messages after its last record are the operand end's.
-      const std::size_t lastRecord = streamed.rfind("]\n");
-      streamed.resize(lastRecord == std::string::npos ? 0 : lastRecord + 2);
-      std::string pieces = readInPieces(text, c.format, bordersOf(c.rule, text, 1));
-      const std::size_t lastPiece = pieces.rfind("]\n");
-      pieces.resize(lastPiece == std::string::npos ? 0 : lastPiece + 2);
-      ASSERT_EQ(pieces, streamed) << c.description << " of '" << text << "'";
+      ASSERT_EQ(upToLastRecord(readInPieces(text, c.format, bordersOf(c.rule, text, 1))),
+                upToLastRecord(readThrough(text, c.format, 0)))
+          << c.description << " of '" << text << "'";
     }
   }
 }
@@ -569,20 +574,14 @@ TEST(ScanBorders, BordersAreWhereTheReaderStartsRecords) {
 // the borders found a byte at a time read as the stream, and those found in
 // larger steps are the last of them in the bytes fed.
 TEST(ScanBorders, BordersOfLongTextsAreWhereTheReaderStartsRecords) {
-  struct Case {
-    const char* description;
-    const char* format;
-    BlockRule rule;
-    std::vector<std::string> tokens;
-  };
   const std::string letters(70, 'A');
-  const Case cases[] = {
+  const BorderCase cases[] = {
       {"PIR", "pir", BlockRule::pir, {">", "*", "\n", "AC", letters, "title words", "\n>", "x"}},
       {"NBRF", "nbrf", BlockRule::nbrf, {">", ">P1;", "*", "\n", "AC", letters, "t >x", "\n>", "t"}},
       {"free", "free", BlockRule::free, {"\n", "\r", "AC", letters, " ", "\t", "\n\n", "\n \n", "1"}},
   };
   std::mt19937 random(64);
-  for (const Case& c : cases) {
+  for (const BorderCase& c : cases) {
     for (int round = 0; round < 400; ++round) {
       std::string text;
       const int tokens = static_cast<int>(random() % 200);
@@ -601,13 +600,8 @@ TEST(ScanBorders, BordersOfLongTextsAreWhereTheReaderStartsRecords) {
         }
         ASSERT_EQ(bordersOf(c.rule, text, step), expected) << c.description << " of '" << text << "', in steps of " << step;
       }
-      std::string streamed = readThrough(text, c.format, 0);
-      const std::size_t lastRecord = streamed.rfind("]\n");
-      streamed.resize(lastRecord == std::string::npos ? 0 : lastRecord + 2);
-      std::string pieces = readInPieces(text, c.format, every);
-      const std::size_t lastPiece = pieces.rfind("]\n");
-      pieces.resize(lastPiece == std::string::npos ? 0 : lastPiece + 2);
-      ASSERT_EQ(pieces, streamed) << c.description << " of '" << text << "'";
+      ASSERT_EQ(upToLastRecord(readInPieces(text, c.format, every)), upToLastRecord(readThrough(text, c.format, 0)))
+          << c.description << " of '" << text << "'";
     }
   }
 }
